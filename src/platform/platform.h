@@ -1,0 +1,24 @@
+#pragma once
+// The few calls into the operating system. One implementation per OS under
+// platform/<os>/, chosen by CMake.
+
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <string_view>
+
+#include "common/result.h"
+#include "toolkit/api.h"
+
+namespace orvanta::platform {
+
+// Opening with the user's default handler and revealing a file in the file manager.
+std::unique_ptr<toolkit::Opener> make_system_opener();
+
+// Runs body on a new thread with the given name and stack size and waits for it.
+Status run_on_named_thread(std::string_view name, std::size_t stack_bytes, std::function<void()> body);
+
+// Names the calling (main) thread where that does not rename the process.
+void name_main_thread();
+
+}  // namespace orvanta::platform

@@ -1,0 +1,168 @@
+#pragma once
+// The shell's view of its web-view toolkit: windows and web views found by label, the
+// per-window hooks, menus, and the platform services. Nothing here names Qt; the Qt
+// implementation lives beside this file, and unit tests drive the shell with fakes.
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "common/result.h"
+#include "url/url.h"
+
+namespace orvanta::toolkit {
+
+// ---------------------------------------------------------------- web views and windows
+
+class WebView {
+public:
+    virtual ~WebView() = default;
+    virtual std::string_view label() const = 0;
+    virtual Status navigate(const url::Url& target) = 0;
+    // Hands a script to the current top-level document; its result is not awaited.
+    virtual Status evaluate_script(std::string_view script) = 0;
+    // The engine's native printing of the current page (dialog first); never the page's
+    // own window.print.
+    virtual Status print() = 0;
+};
+
+class Window {
+public:
+    virtual ~Window() = default;
+    virtual std::string_view label() const = 0;
+    virtual WebView& webview() = 0;
+    virtual Result<bool> is_fullscreen() const = 0;
+    virtual Status set_fullscreen(bool fullscreen) = 0;
+};
+
+// ---------------------------------------------------------------- hooks
+
+enum class NewWindowResponse { Deny };
+
+struct DownloadStarted {
+    url::Url url;
+    std::string destination;  // the engine's choice
+};
+
+struct DownloadFinished {
+    url::Url url;
+    std::optional<std::string> path;  // absent when the toolkit does not know it
+    bool success = false;
+};
+
+using DownloadEvent = std::variant<DownloadStarted, DownloadFinished>;
+
+// Every hook runs on the UI thread, one at a time, from the first page on.
+struct WindowHooks {
+    std::function<bool(const url::Url& destination)> navigation;            // true: load it
+    std::function<NewWindowResponse(const url::Url& requested)> new_window;  // always deny
+    std::function<bool(const DownloadEvent& event)> download;                // always true
+    std::function<void(WebView& view, std::string_view title)> title_changed;
+};
+
+struct InitScript {
+    std::string source;
+    bool top_level_only = true;  // never in embedded frames
+};
+
+struct LogicalSize {
+    double width = 0;
+    double height = 0;
+};
+
+struct WindowDescription {
+    std::string label;
+    url::Url initial_url;  // loaded as a remote address
+    std::string title;
+    LogicalSize inner_size;
+    LogicalSize min_inner_size;
+    bool drag_drop_handler = true;  // false: drops reach the page
+    std::vector<InitScript> init_scripts;
+    WindowHooks hooks;
+};
+
+// ---------------------------------------------------------------- menus
+
+enum class StandardItem {
+    About,
+    Services,
+    Hide,
+    HideOthers,
+    ShowAll,
+    Quit,
+    CloseWindow,
+    Cut,
+    Copy,
+    Paste,
+    SelectAll,
+};
+
+struct MenuEntry {
+    enum class Kind { Custom, Separator, Standard };
+    Kind kind = Kind::Separator;
+    std::string id;           // custom items only
+    std::string label;        // custom items only
+    std::string accelerator;  // custom items only; empty for none
+    StandardItem standard = StandardItem::About;  // standard items only
+
+    static MenuEntry custom(std::string id, std::string label, std::string accelerator = {}) {
+        return {Kind::Custom, std::move(id), std::move(label), std::move(accelerator), StandardItem::About};
+    }
+    static MenuEntry separator() { return {}; }
+    static MenuEntry standard_item(StandardItem item) { return {Kind::Standard, {}, {}, {}, item}; }
+    friend bool operator==(const MenuEntry&, const MenuEntry&) = default;
+};
+
+struct Menu {
+    std::string label;
+    std::vector<MenuEntry> entries;
+    friend bool operator==(const Menu&, const Menu&) = default;
+};
+
+struct MenuBar {
+    std::vector<Menu> menus;
+    friend bool operator==(const MenuBar&, const MenuBar&) = default;
+};
+
+// ---------------------------------------------------------------- services
+
+// The URL-opening service's operations the shell itself calls.
+class Opener {
+public:
+    virtual ~Opener() = default;
+    // Hands the address, unchanged, to the operating system's default handler.
+    virtual Status open_with_default_handler(std::string_view address) = 0;
+    // Shows the file selected in its folder in the system's file manager.
+    virtual Status reveal_in_folder(std::string_view path) = 0;
+};
+
+class DeepLinks {
+public:
+    virtual ~DeepLinks() = default;
+    // The links the process was started with; an empty list when there are none.
+    virtual Result<std::vector<url::Url>> current() = 0;
+    using ArrivalListener = std::function<void(const std::vector<url::Url>&)>;
+    virtual void on_arrival(ArrivalListener listener) = 0;
+};
+
+// ---------------------------------------------------------------- the application
+
+class Application {
+public:
+    virtual ~Application() = default;
+    // Creates the window with its web view; the hooks and scripts apply from the first page.
+    virtual Status create_window(WindowDescription description) = 0;
+    virtual Window* find_window(std::string_view label) = 0;
+    // Installs the menu bar as the application menu: every window without one shows it.
+    virtual Status install_menu(const MenuBar& bar) = 0;
+    using MenuHandler = std::function<void(Application& app, std::string_view id)>;
+    virtual void on_menu_event(MenuHandler handler) = 0;
+    virtual Opener& opener() = 0;
+    virtual DeepLinks& deep_links() = 0;
+};
+
+}  // namespace orvanta::toolkit

@@ -1,0 +1,48 @@
+#pragma once
+// Assembling the application: services in registration order, a set-up step, and a build
+// that creates the run loop and initialises the services with their settings sections.
+
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "common/result.h"
+#include "config/embedded_config.h"
+#include "toolkit/api.h"
+
+namespace orvanta::toolkit {
+
+struct ServiceContext {
+    const config::EmbeddedConfig& config;
+    // The process's command line, the program path first.
+    std::span<const std::string> arguments;
+};
+
+class Service {
+public:
+    virtual ~Service() = default;
+    virtual std::string_view name() const = 0;
+    // Reads the service's own settings section; a failure stops the build.
+    virtual Status initialise(const ServiceContext& context) = 0;
+};
+
+using SetupStep = std::function<Status(Application&)>;
+
+class RunnableApplication {
+public:
+    virtual ~RunnableApplication() = default;
+    // Takes over the calling thread: once the loop is ready the set-up step runs once;
+    // returns the loop's exit status when the last window has closed.
+    virtual int run() = 0;
+};
+
+class ApplicationBuilder {
+public:
+    virtual ~ApplicationBuilder() = default;
+    virtual void register_service(std::unique_ptr<Service> service) = 0;
+    virtual void set_setup(SetupStep step) = 0;
+    virtual Result<std::unique_ptr<RunnableApplication>> build(config::EmbeddedConfig config) = 0;
+};
+
+}  // namespace orvanta::toolkit

@@ -1,0 +1,327 @@
+#include "toolkit/qt/qt_application.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QKeyEvent>
+#include <QKeySequence>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QStandardPaths>
+#include <QTimer>
+#include <QWebEngineDownloadRequest>
+#include <QWebEngineProfile>
+#include <algorithm>
+#include <type_traits>
+#include <utility>
+
+#include "toolkit/accelerator.h"
+#include "toolkit/qt/qt_window.h"
+
+namespace orvanta::toolkit::qt {
+namespace {
+
+#ifdef Q_OS_MACOS
+constexpr bool IS_MACOS = true;
+#else
+constexpr bool IS_MACOS = false;
+#endif
+
+QString to_qstring(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// Qt names Command "Ctrl" and Control "Meta" on macOS; elsewhere the names mean the keys.
+std::optional<QKeySequence> to_key_sequence(const KeyChord& chord) {
+    QString text;
+    const bool command = chord.meta;
+    const bool control = chord.control;
+    if (IS_MACOS ? command : control) text += QStringLiteral("Ctrl+");
+    if (IS_MACOS ? control : command) text += QStringLiteral("Meta+");
+    if (chord.alt) text += QStringLiteral("Alt+");
+    if (chord.shift) text += QStringLiteral("Shift+");
+    text += to_qstring(chord.key);
+    QKeySequence sequence = QKeySequence::fromString(text, QKeySequence::PortableText);
+    if (sequence.isEmpty() || sequence.count() != 1 || sequence[0].key() == Qt::Key_unknown) {
+        return std::nullopt;
+    }
+    return sequence;
+}
+
+QString menu_text(std::string_view label) {
+    // A label is shown as written: an ampersand is not a mnemonic marker.
+    return to_qstring(label).replace(QLatin1Char('&'), QStringLiteral("&&"));
+}
+
+}  // namespace
+
+// The web view claims some keys for its own editing commands while a text field has focus
+// (Control+Z among them), so a plain QAction shortcut on those keys would never fire. The
+// router takes the shell's accelerators first, for whichever widget of the window has focus.
+class ShortcutRouter final : public QObject {
+public:
+    void add(const QKeySequence& sequence, QAction* action, QWidget* window) {
+        entries_.push_back({sequence, action, window});
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        const auto type = event->type();
+        if (type != QEvent::ShortcutOverride && type != QEvent::KeyPress) return false;
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (!widget) return false;
+        auto* key_event = static_cast<QKeyEvent*>(event);
+        const QKeySequence pressed(QKeyCombination(key_event->modifiers() & ~Qt::KeypadModifier,
+                                                   static_cast<Qt::Key>(key_event->key())));
+        QWidget* window = widget->window();
+        for (const auto& entry : entries_) {
+            if (!entry.action || entry.window != window || !entry.action->isEnabled()) continue;
+            if (entry.sequence != pressed) continue;
+            if (type == QEvent::ShortcutOverride) {
+                // Claim the key so that it arrives here as a key press, whatever the page
+                // would have done with it.
+                event->accept();
+            } else {
+                entry.action->trigger();
+            }
+            return true;
+        }
+        return false;
+    }
+
+private:
+    struct Entry {
+        QKeySequence sequence;
+        QPointer<QAction> action;
+        QPointer<QWidget> window;
+    };
+    std::vector<Entry> entries_;
+};
+
+// ---------------------------------------------------------------- QtApplication
+
+QtApplication::QtApplication(std::unique_ptr<QApplication> qapp, config::EmbeddedConfig config,
+                             std::vector<std::unique_ptr<Service>> services, SetupStep setup)
+    : qapp_(std::move(qapp)),
+      config_(std::move(config)),
+      services_(std::move(services)),
+      setup_(std::move(setup)),
+      shortcuts_(std::make_unique<ShortcutRouter>()) {
+    for (auto& service : services_) {
+        if (!opener_) opener_ = dynamic_cast<Opener*>(service.get());
+        if (!deep_links_) deep_links_ = dynamic_cast<DeepLinks*>(service.get());
+    }
+
+    // Storage persists across runs in the per-user data folder named after the identifier;
+    // the engine's default profile keeps everything in memory and would log the user out.
+    const QString identifier = QString::fromStdString(config_.identifier);
+    profile_ = new QWebEngineProfile(identifier, qapp_.get());
+    profile_->setPersistentStoragePath(
+        QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)).filePath(identifier));
+    profile_->setCachePath(
+        QDir(QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation)).filePath(identifier));
+    QObject::connect(profile_, &QWebEngineProfile::downloadRequested, profile_,
+                     [this](QWebEngineDownloadRequest* request) { download_requested(request); });
+
+    qapp_->installEventFilter(shortcuts_.get());
+}
+
+QtApplication::~QtApplication() {
+    qapp_->removeEventFilter(shortcuts_.get());
+    // Pages before their profile, the profile before the application object.
+    windows_.clear();
+    delete profile_;
+    profile_ = nullptr;
+}
+
+int QtApplication::run() {
+    QTimer::singleShot(0, qapp_.get(), [this] {
+        if (setup_) (void)setup_(*this);
+    });
+    return QApplication::exec();
+}
+
+Status QtApplication::create_window(WindowDescription description) {
+    if (description.label.empty()) return make_error("a window needs a label");
+    if (find_window(description.label)) {
+        return make_error("a window labelled \"" + description.label + "\" already exists");
+    }
+    std::string label = description.label;
+    auto window = std::make_unique<QtWindow>(std::move(description), profile_);
+    if (menu_) window->set_menu_bar(make_menu_bar(*window));
+    windows_[label] = std::move(window);
+    return {};
+}
+
+Window* QtApplication::find_window(std::string_view label) {
+    auto it = windows_.find(label);
+    if (it == windows_.end() || !it->second->widget()) return nullptr;
+    return it->second.get();
+}
+
+Status QtApplication::install_menu(const MenuBar& bar) {
+    menu_ = bar;
+    for (auto& [label, window] : windows_) {
+        if (window->widget() && !window->has_own_menu()) window->set_menu_bar(make_menu_bar(*window));
+    }
+    return {};
+}
+
+void QtApplication::on_menu_event(MenuHandler handler) { menu_handlers_.push_back(std::move(handler)); }
+
+QMenuBar* QtApplication::make_menu_bar(QtWindow& window) {
+    QMainWindow* main = window.widget();
+    auto* bar = new QMenuBar(main);
+    ShellPage* page = window.page();
+    const QString product = QString::fromStdString(config_.product_name);
+
+    for (const Menu& menu : menu_->menus) {
+        QMenu* qmenu = bar->addMenu(menu_text(menu.label));
+        for (const MenuEntry& entry : menu.entries) {
+            switch (entry.kind) {
+            case MenuEntry::Kind::Separator:
+                qmenu->addSeparator();
+                break;
+            case MenuEntry::Kind::Custom: {
+                QAction* action = qmenu->addAction(menu_text(entry.label));
+                if (auto chord = parse_accelerator(entry.accelerator, IS_MACOS)) {
+                    if (auto sequence = to_key_sequence(*chord)) {
+                        action->setShortcut(*sequence);
+                        shortcuts_->add(*sequence, action, main);
+                    }
+                }
+                QObject::connect(action, &QAction::triggered, action, [this, id = entry.id] {
+                    for (const auto& handler : menu_handlers_) handler(*this, id);
+                });
+                break;
+            }
+            case MenuEntry::Kind::Standard: {
+                QAction* action = nullptr;
+                switch (entry.standard) {
+                case StandardItem::About:
+                    action = qmenu->addAction(QApplication::tr("About %1").arg(product));
+                    action->setMenuRole(QAction::AboutRole);
+                    QObject::connect(action, &QAction::triggered, main, [main, product] {
+                        QMessageBox::about(main, QApplication::tr("About %1").arg(product),
+                                           QStringLiteral("%1 %2").arg(product, QApplication::applicationVersion()));
+                    });
+                    break;
+                case StandardItem::Quit:
+                    action = qmenu->addAction(QApplication::tr("Quit %1").arg(product));
+                    action->setShortcuts(QKeySequence::Quit);
+                    action->setMenuRole(QAction::QuitRole);
+                    QObject::connect(action, &QAction::triggered, qapp_.get(), &QApplication::closeAllWindows);
+                    break;
+                case StandardItem::CloseWindow:
+                    action = qmenu->addAction(QApplication::tr("Close Window"));
+                    action->setShortcuts(QKeySequence::Close);
+                    QObject::connect(action, &QAction::triggered, main, &QWidget::close);
+                    break;
+                case StandardItem::Cut:
+                case StandardItem::Copy:
+                case StandardItem::Paste:
+                case StandardItem::SelectAll: {
+                    static const std::pair<QWebEnginePage::WebAction, QKeySequence::StandardKey> edits[] = {
+                        {QWebEnginePage::Cut, QKeySequence::Cut},
+                        {QWebEnginePage::Copy, QKeySequence::Copy},
+                        {QWebEnginePage::Paste, QKeySequence::Paste},
+                        {QWebEnginePage::SelectAll, QKeySequence::SelectAll},
+                    };
+                    static const char* const names[] = {"Cut", "Copy", "Paste", "Select All"};
+                    const auto index = static_cast<std::size_t>(entry.standard) -
+                                       static_cast<std::size_t>(StandardItem::Cut);
+                    action = qmenu->addAction(QApplication::tr(names[index]));
+                    action->setShortcuts(edits[index].second);
+                    QPointer<ShellPage> target = page;
+                    QObject::connect(action, &QAction::triggered, main, [target, web_action = edits[index].first] {
+                        if (target) target->triggerAction(web_action);
+                    });
+                    break;
+                }
+                case StandardItem::Services:
+                case StandardItem::Hide:
+                case StandardItem::HideOthers:
+                case StandardItem::ShowAll:
+                    // Only macOS has these, and there Qt puts them into the application menu
+                    // itself; elsewhere they are absent.
+                    break;
+                }
+                (void)action;
+                break;
+            }
+            }
+        }
+    }
+    return bar;
+}
+
+QtWindow* QtApplication::window_of(const QObject* page) {
+    for (auto& [label, window] : windows_) {
+        if (window->widget() && window->page() == page) return window.get();
+    }
+    return nullptr;
+}
+
+void QtApplication::download_requested(QWebEngineDownloadRequest* request) {
+    QtWindow* window = window_of(request->page());
+    auto parsed = from_qurl(request->url());
+    if (window && window->hooks().download && parsed) {
+        const auto hook = window->hooks().download;
+        const QString destination = QDir(request->downloadDirectory()).filePath(request->downloadFileName());
+        hook(DownloadStarted{parsed.value(), destination.toStdString()});
+        QObject::connect(request, &QWebEngineDownloadRequest::isFinishedChanged, request,
+                         [request, hook, url = parsed.value()] {
+                             if (!request->isFinished()) return;
+                             DownloadFinished finished{url, std::nullopt, false};
+                             finished.success =
+                                 request->state() == QWebEngineDownloadRequest::DownloadCompleted;
+                             const QString path =
+                                 QDir(request->downloadDirectory()).filePath(request->downloadFileName());
+                             if (!request->downloadFileName().isEmpty()) finished.path = path.toStdString();
+                             hook(finished);
+                         });
+    }
+    // A request that is not accepted here is cancelled by the engine.
+    request->accept();
+}
+
+// ---------------------------------------------------------------- QtApplicationBuilder
+
+QtApplicationBuilder::QtApplicationBuilder(int& argc, char** argv) : argc_(argc), argv_(argv) {}
+
+void QtApplicationBuilder::register_service(std::unique_ptr<Service> service) {
+    services_.push_back(std::move(service));
+}
+
+void QtApplicationBuilder::set_setup(SetupStep step) { setup_ = std::move(step); }
+
+Result<std::unique_ptr<RunnableApplication>> QtApplicationBuilder::build(config::EmbeddedConfig config) {
+    // The command line as the process received it, before Qt takes out options of its own.
+    std::vector<std::string> arguments(argv_, argv_ + argc_);
+
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QCoreApplication::setApplicationName(QString::fromStdString(config.package_name));
+    QCoreApplication::setApplicationVersion(QString::fromStdString(config.version));
+    QGuiApplication::setDesktopFileName(QString::fromStdString(config.identifier));
+    auto qapp = std::make_unique<QApplication>(argc_, argv_);
+
+    for (auto& service : services_) {
+        const ServiceContext context{config, arguments};
+        if (Status status = service->initialise(context); !status) {
+            return make_error(std::string(service->name()) + ": " + status.error().description);
+        }
+    }
+    const auto registered = [this](auto* probe) {
+        using Interface = std::remove_pointer_t<decltype(probe)>;
+        return std::any_of(services_.begin(), services_.end(),
+                           [](const auto& service) { return dynamic_cast<Interface*>(service.get()); });
+    };
+    if (!registered(static_cast<Opener*>(nullptr)) || !registered(static_cast<DeepLinks*>(nullptr))) {
+        return make_error("the URL-opening and deep-link services are not registered");
+    }
+    return std::unique_ptr<RunnableApplication>(std::make_unique<QtApplication>(
+        std::move(qapp), std::move(config), std::move(services_), std::move(setup_)));
+}
+
+}  // namespace orvanta::toolkit::qt

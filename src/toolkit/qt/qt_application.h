@@ -1,0 +1,75 @@
+#pragma once
+// The application over QApplication: the builder that initialises the services and creates
+// the run loop, and the application the set-up step and the hooks talk to.
+
+#include <QObject>
+#include <QPointer>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "config/embedded_config.h"
+#include "toolkit/api.h"
+#include "toolkit/builder.h"
+
+class QApplication;
+class QAction;
+class QKeySequence;
+class QMenuBar;
+class QWebEngineDownloadRequest;
+class QWebEngineProfile;
+
+namespace orvanta::toolkit::qt {
+
+class QtWindow;
+class ShortcutRouter;
+
+class QtApplication final : public Application, public RunnableApplication {
+public:
+    QtApplication(std::unique_ptr<QApplication> qapp, config::EmbeddedConfig config,
+                  std::vector<std::unique_ptr<Service>> services, SetupStep setup);
+    ~QtApplication() override;
+
+    int run() override;
+
+    Status create_window(WindowDescription description) override;
+    Window* find_window(std::string_view label) override;
+    Status install_menu(const MenuBar& bar) override;
+    void on_menu_event(MenuHandler handler) override;
+    Opener& opener() override { return *opener_; }
+    DeepLinks& deep_links() override { return *deep_links_; }
+
+private:
+    QMenuBar* make_menu_bar(QtWindow& window);
+    void download_requested(QWebEngineDownloadRequest* request);
+    QtWindow* window_of(const QObject* page);
+
+    std::unique_ptr<QApplication> qapp_;
+    config::EmbeddedConfig config_;
+    std::vector<std::unique_ptr<Service>> services_;
+    Opener* opener_ = nullptr;
+    DeepLinks* deep_links_ = nullptr;
+    SetupStep setup_;
+    QWebEngineProfile* profile_ = nullptr;
+    std::map<std::string, std::unique_ptr<QtWindow>, std::less<>> windows_;
+    std::optional<MenuBar> menu_;
+    std::vector<MenuHandler> menu_handlers_;
+    std::unique_ptr<ShortcutRouter> shortcuts_;
+};
+
+class QtApplicationBuilder final : public ApplicationBuilder {
+public:
+    QtApplicationBuilder(int& argc, char** argv);
+    void register_service(std::unique_ptr<Service> service) override;
+    void set_setup(SetupStep step) override;
+    Result<std::unique_ptr<RunnableApplication>> build(config::EmbeddedConfig config) override;
+
+private:
+    int& argc_;
+    char** argv_;
+    std::vector<std::unique_ptr<Service>> services_;
+    SetupStep setup_;
+};
+
+}  // namespace orvanta::toolkit::qt

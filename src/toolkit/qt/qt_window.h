@@ -1,0 +1,75 @@
+#pragma once
+// The main window over Qt WebEngine: a QMainWindow with one QWebEngineView whose page
+// asks the shell's hooks before every navigation and new window.
+
+#include <QMainWindow>
+#include <QPointer>
+#include <QWebEnginePage>
+#include <QWebEngineView>
+#include <memory>
+#include <string>
+
+#include "toolkit/api.h"
+
+class QPrinter;
+
+namespace orvanta::toolkit::qt {
+
+class ShellPage final : public QWebEnginePage {
+    Q_OBJECT
+public:
+    ShellPage(QWebEngineProfile* profile, const WindowHooks& hooks, QObject* parent);
+
+protected:
+    bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool is_main_frame) override;
+
+private:
+    const WindowHooks& hooks_;
+};
+
+class QtWebView final : public WebView {
+public:
+    QtWebView(std::string label, QWebEngineView* view);
+    std::string_view label() const override { return label_; }
+    Status navigate(const url::Url& target) override;
+    Status evaluate_script(std::string_view script) override;
+    Status print() override;
+
+private:
+    std::string label_;
+    QPointer<QWebEngineView> view_;
+    bool printing_ = false;
+};
+
+class QtWindow final : public Window {
+public:
+    QtWindow(WindowDescription description, QWebEngineProfile* profile);
+    ~QtWindow() override;
+    std::string_view label() const override { return label_; }
+    WebView& webview() override { return *webview_; }
+    Result<bool> is_fullscreen() const override;
+    Status set_fullscreen(bool fullscreen) override;
+
+    QMainWindow* widget() const { return window_; }
+    ShellPage* page() const { return page_; }
+    const WindowHooks& hooks() const { return hooks_; }
+    bool has_own_menu() const { return has_menu_; }
+    // Puts the menu bar on the window, keeping the web view's area at its inner size.
+    void set_menu_bar(class QMenuBar* bar);
+
+private:
+    std::string label_;
+    WindowHooks hooks_;
+    LogicalSize inner_size_;
+    QPointer<QMainWindow> window_;
+    QWebEngineView* view_ = nullptr;
+    ShellPage* page_ = nullptr;
+    std::unique_ptr<QtWebView> webview_;
+    bool has_menu_ = false;
+};
+
+// Our parse of the engine's fully encoded address.
+Result<url::Url> from_qurl(const QUrl& url);
+QUrl to_qurl(const url::Url& url);
+
+}  // namespace orvanta::toolkit::qt

@@ -1,0 +1,83 @@
+#include "window/setup.h"
+
+#include <memory>
+#include <string>
+
+#include "config/build_settings.h"
+#include "menu/menu_commands.h"
+#include "menu/menu_model.h"
+#include "navigation/deep_links.h"
+#include "navigation/downloads.h"
+#include "navigation/navigation_policy.h"
+#include "navigation/new_window.h"
+#include "startup/run_shell.h"
+#include "window/page_bridge.h"
+
+namespace orvanta::window {
+
+toolkit::WindowDescription main_window_description(toolkit::Application& app, Diagnostics& diagnostics,
+                                                   url::Url start_url) {
+    // The table lives as long as the download hook that owns it.
+    auto downloads = std::make_shared<navigation::DownloadDestinations>();
+
+    toolkit::WindowDescription description;
+    description.label = std::string(MAIN_WINDOW_LABEL);
+    description.initial_url = std::move(start_url);
+    description.title = "Orvanta";
+    description.inner_size = {1280.0, 820.0};
+    description.min_inner_size = {1024.0, 700.0};
+    description.drag_drop_handler = false;
+    description.init_scripts.push_back({std::string(PAGE_BRIDGE_SCRIPT), /*top_level_only=*/true});
+
+    toolkit::Application* application = &app;
+    Diagnostics* sink = &diagnostics;
+    description.hooks.navigation = [application, sink](const url::Url& destination) {
+        return navigation::handle_navigation(application->opener(), *sink, destination);
+    };
+    description.hooks.new_window = [application, sink](const url::Url& requested) {
+        return navigation::handle_new_window(*application, *sink, requested);
+    };
+    description.hooks.download = [application, sink, downloads](const toolkit::DownloadEvent& event) {
+        return navigation::handle_download(*downloads, application->opener(), *sink, event);
+    };
+    description.hooks.title_changed = [application, sink](toolkit::WebView& view, std::string_view title) {
+        handle_title_change(application->opener(), *sink, view, title);
+    };
+    return description;
+}
+
+Status run_setup_with(toolkit::Application& app, Diagnostics& diagnostics, std::string_view app_origin) {
+    const std::string start_text = std::string(app_origin) + std::string(settings::START_PATH);
+    auto start_url = url::parse(start_text);
+    if (!start_url) {
+        startup::fatal_error(std::string(INVALID_ORIGIN_REPORT) + start_url.error().description);
+    }
+
+    if (Status created = app.create_window(main_window_description(app, diagnostics, std::move(start_url).value()));
+        !created) {
+        return created;
+    }
+
+    auto bar = menu::build_menu();
+    if (!bar) return bar.error();
+    if (Status installed = app.install_menu(bar.value()); !installed) return installed;
+    Diagnostics* sink = &diagnostics;
+    app.on_menu_event([sink](toolkit::Application& application, std::string_view id) {
+        menu::handle_menu_command(application, *sink, id);
+    });
+
+    auto& deep_links = app.deep_links();
+    deep_links.on_arrival([&app, sink](const std::vector<url::Url>& links) {
+        navigation::handle_deep_links(app, *sink, links);
+    });
+    if (auto current = deep_links.current(); current && !current->empty()) {
+        navigation::handle_deep_links(app, diagnostics, current.value());
+    }
+    return {};
+}
+
+Status run_setup(toolkit::Application& app) {
+    return run_setup_with(app, stderr_diagnostics(), settings::APP_ORIGIN);
+}
+
+}  // namespace orvanta::window
