@@ -1,0 +1,29 @@
+#pragma once
+// The shell never opens a second window. A new-window request is always denied; the address
+// is downloaded in place, handed to the operating system, or refused.
+
+#include <string>
+#include <string_view>
+
+#include "common/diagnostics.h"
+#include "toolkit/api.h"
+#include "url/url.h"
+
+namespace orvanta {
+
+inline constexpr std::string_view NEW_WINDOW_HANDOFF_FAILED_MESSAGE =
+    "Yeni pencere sistem tarayicisinda acilamadi: ";
+
+// A one-line page script that makes the page download the address through a temporary anchor
+// with an empty download attribute. The address goes in as a JSON string literal.
+std::string download_in_place_script(std::string_view address);
+
+// A file link of the application's interface: host APP_HOST and a path beginning "/api/"
+// (case-sensitive). Scheme, port and user information are not examined.
+bool is_interface_file_link(const url::Url& requested);
+
+// The new-window hook. Always answers Deny.
+toolkit::NewWindowResponse handle_new_window(toolkit::Application& app, Diagnostics& diagnostics,
+                                             const url::Url& requested);
+
+}  // namespace orvanta

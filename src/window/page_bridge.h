@@ -1,0 +1,28 @@
+#pragma once
+// The page bridge: a fixed script injected into every top-level page of the main window, and
+// the host side that acts on the two title signals the script raises. The page has no other
+// channel to the shell, so the title is the wire and these texts are its protocol.
+
+#include <string_view>
+
+#include "common/diagnostics.h"
+#include "toolkit/api.h"
+
+namespace orvanta {
+
+// Fifteen lines joined by line feeds, two-space indentation, no line feed after the last line.
+extern const std::string_view PAGE_BRIDGE_SCRIPT;
+
+inline constexpr std::string_view OPEN_SIGNAL_PREFIX = "__orvanta_open__:";
+inline constexpr std::string_view PRINT_SIGNAL = "__orvanta_print__";
+
+inline constexpr std::string_view OPEN_SIGNAL_FAILED_MESSAGE = "Harici adres acilamadi: ";
+inline constexpr std::string_view PRINT_FAILED_MESSAGE = "Yazdirma penceresi acilamadi: ";
+
+// The title hook. An open signal whose address begins with a row of EXTERNAL_SCHEMES goes to
+// the default handler, unparsed; any other open signal is ignored without a word. Exactly the
+// print signal prints natively through the view. Every other title is left alone.
+void handle_title_change(toolkit::Opener& opener, Diagnostics& diagnostics, toolkit::WebView& view,
+                         std::string_view title);
+
+}  // namespace orvanta
