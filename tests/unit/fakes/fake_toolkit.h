@@ -1,0 +1,160 @@
+#pragma once
+// Stand-ins for the toolkit and the platform services: each records what the shell asked of
+// it and can be told to fail with a given description.
+
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "common/diagnostics.h"
+#include "common/result.h"
+#include "toolkit/api.h"
+#include "url/url.h"
+
+namespace orvanta::fakes {
+
+inline Status failure_or_ok(const std::optional<std::string>& failure) {
+    if (failure) {
+        return make_error(*failure);
+    }
+    return {};
+}
+
+// Parses a URL a test depends on; a parse failure fails the test at the caller.
+inline url::Url parse_url(std::string_view text) {
+    Result<url::Url> parsed = url::parse(text);
+    if (!parsed) {
+        ADD_FAILURE() << "test URL does not parse: " << text << " (" << parsed.error().description << ")";
+        return url::Url{};
+    }
+    return std::move(parsed).value();
+}
+
+class FakeWebView final : public toolkit::WebView {
+public:
+    std::vector<url::Url> navigations;
+    std::vector<std::string> scripts;
+    int prints = 0;
+    std::optional<std::string> navigate_failure;
+    std::optional<std::string> script_failure;
+    std::optional<std::string> print_failure;
+
+    std::string_view label() const override { return "main"; }
+    Status navigate(const url::Url& target) override {
+        navigations.push_back(target);
+        return failure_or_ok(navigate_failure);
+    }
+    Status evaluate_script(std::string_view script) override {
+        scripts.emplace_back(script);
+        return failure_or_ok(script_failure);
+    }
+    Status print() override {
+        ++prints;
+        return failure_or_ok(print_failure);
+    }
+
+    std::vector<std::string> navigated_hrefs() const {
+        std::vector<std::string> hrefs;
+        for (const url::Url& target : navigations) {
+            hrefs.push_back(target.href());
+        }
+        return hrefs;
+    }
+};
+
+class FakeWindow final : public toolkit::Window {
+public:
+    explicit FakeWindow(std::string window_label = "main") : label_(std::move(window_label)) {}
+
+    FakeWebView view;
+    bool fullscreen = false;
+    std::vector<bool> fullscreen_requests;
+    std::optional<std::string> fullscreen_read_failure;
+    std::optional<std::string> fullscreen_set_failure;
+
+    std::string_view label() const override { return label_; }
+    toolkit::WebView& webview() override { return view; }
+    Result<bool> is_fullscreen() const override {
+        if (fullscreen_read_failure) {
+            return make_error(*fullscreen_read_failure);
+        }
+        return fullscreen;
+    }
+    Status set_fullscreen(bool on) override {
+        fullscreen_requests.push_back(on);
+        if (fullscreen_set_failure) {
+            return make_error(*fullscreen_set_failure);
+        }
+        fullscreen = on;
+        return {};
+    }
+
+private:
+    std::string label_;
+};
+
+class RecordingOpener final : public toolkit::Opener {
+public:
+    std::vector<std::string> opened;
+    std::vector<std::string> revealed;
+    std::optional<std::string> open_failure;
+    std::optional<std::string> reveal_failure;
+
+    Status open_with_default_handler(std::string_view address) override {
+        opened.emplace_back(address);
+        return failure_or_ok(open_failure);
+    }
+    Status reveal_in_folder(std::string_view path) override {
+        revealed.emplace_back(path);
+        return failure_or_ok(reveal_failure);
+    }
+};
+
+class RecordingDiagnostics final : public Diagnostics {
+public:
+    std::vector<std::string> lines;  // prefix + detail, without the line feed
+
+    void write_line(std::string_view prefix, std::string_view detail) override {
+        std::string line(prefix);
+        line.append(detail);
+        lines.push_back(std::move(line));
+    }
+};
+
+class FakeDeepLinks final : public toolkit::DeepLinks {
+public:
+    std::vector<url::Url> links;
+    std::vector<ArrivalListener> listeners;
+
+    Result<std::vector<url::Url>> current() override { return links; }
+    void on_arrival(ArrivalListener listener) override { listeners.push_back(std::move(listener)); }
+};
+
+// Windows are added by the test and found by label, as the shell finds its main window.
+class FakeApplication final : public toolkit::Application {
+public:
+    RecordingOpener opener_service;
+    FakeDeepLinks deep_link_service;
+    std::map<std::string, FakeWindow*, std::less<>> windows;
+
+    void add_window(FakeWindow& window) { windows[std::string(window.label())] = &window; }
+
+    Status create_window(toolkit::WindowDescription) override {
+        return make_error("FakeApplication does not create windows");
+    }
+    toolkit::Window* find_window(std::string_view label) override {
+        const auto found = windows.find(label);
+        return found == windows.end() ? nullptr : found->second;
+    }
+    Status install_menu(const toolkit::MenuBar&) override { return {}; }
+    void on_menu_event(MenuHandler) override {}
+    toolkit::Opener& opener() override { return opener_service; }
+    toolkit::DeepLinks& deep_links() override { return deep_link_service; }
+};
+
+}  // namespace orvanta::fakes

@@ -1,0 +1,297 @@
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "config/build_settings.h"
+#include "fakes/fake_toolkit.h"
+#include "menu/menu_commands.h"
+#include "menu/menu_model.h"
+#include "toolkit/accelerator.h"
+
+namespace orvanta {
+namespace {
+
+using fakes::FakeApplication;
+using fakes::FakeWindow;
+using fakes::RecordingDiagnostics;
+using toolkit::Menu;
+using toolkit::MenuBar;
+using toolkit::MenuEntry;
+using toolkit::StandardItem;
+
+// ------------------------------------------------------------------- the model
+
+// One row per entry, top to bottom, menus left to right; written out independently of the
+// model, with the ellipsis as its UTF-8 bytes.
+struct Row {
+    const char* menu;
+    MenuEntry::Kind kind;
+    const char* id;
+    const char* label;
+    const char* accelerator;
+    StandardItem standard;
+};
+
+constexpr auto CUSTOM = MenuEntry::Kind::Custom;
+constexpr auto SEPARATOR = MenuEntry::Kind::Separator;
+constexpr auto STANDARD = MenuEntry::Kind::Standard;
+constexpr auto NONE = StandardItem::About;  // unused for custom items and separators
+
+TEST(MenuModel, MatchesTheMenuTable) {
+    const std::string help = std::string(settings::PRODUCT_DOMAIN);
+    const Row rows[] = {
+        {"Orvanta", STANDARD, "", "", "", StandardItem::About},
+        {"Orvanta", SEPARATOR, "", "", "", NONE},
+        {"Orvanta", STANDARD, "", "", "", StandardItem::Services},
+        {"Orvanta", SEPARATOR, "", "", "", NONE},
+        {"Orvanta", STANDARD, "", "", "", StandardItem::Hide},
+        {"Orvanta", STANDARD, "", "", "", StandardItem::HideOthers},
+        {"Orvanta", STANDARD, "", "", "", StandardItem::ShowAll},
+        {"Orvanta", SEPARATOR, "", "", "", NONE},
+        {"Orvanta", STANDARD, "", "", "", StandardItem::Quit},
+        {"File", CUSTOM, "file_new_project", "New Project", "", NONE},
+        {"File", CUSTOM, "file_load_script", "Open Script\xE2\x80\xA6", "", NONE},
+        {"File", SEPARATOR, "", "", "", NONE},
+        {"File", CUSTOM, "file_print", "Print\xE2\x80\xA6", "CmdOrCtrl+P", NONE},
+        {"File", SEPARATOR, "", "", "", NONE},
+        {"File", STANDARD, "", "", "", StandardItem::CloseWindow},
+        {"Edit", CUSTOM, "edit_undo", "Undo", "CmdOrCtrl+Z", NONE},
+        {"Edit", CUSTOM, "edit_redo", "Redo", "CmdOrCtrl+Shift+Z", NONE},
+        {"Edit", SEPARATOR, "", "", "", NONE},
+        {"Edit", STANDARD, "", "", "", StandardItem::Cut},
+        {"Edit", STANDARD, "", "", "", StandardItem::Copy},
+        {"Edit", STANDARD, "", "", "", StandardItem::Paste},
+        {"Edit", STANDARD, "", "", "", StandardItem::SelectAll},
+        {"View", CUSTOM, "view_reload", "Reload", "CmdOrCtrl+R", NONE},
+        {"View", SEPARATOR, "", "", "", NONE},
+        {"View", CUSTOM, "view_fullscreen", "Enter Full Screen", "Ctrl+CmdOrCtrl+F", NONE},
+        {"Help", CUSTOM, "help_website", help.c_str(), "", NONE},
+    };
+    MenuBar expected;
+    for (const Row& row : rows) {
+        if (expected.menus.empty() || expected.menus.back().label != row.menu) {
+            expected.menus.push_back(Menu{row.menu, {}});
+        }
+        expected.menus.back().entries.push_back(MenuEntry{row.kind, row.id, row.label, row.accelerator, row.standard});
+    }
+
+    const MenuBar model = menu_model();
+    ASSERT_EQ(model.menus.size(), expected.menus.size());
+    for (std::size_t m = 0; m < expected.menus.size(); ++m) {
+        SCOPED_TRACE(expected.menus[m].label);
+        EXPECT_EQ(model.menus[m].label, expected.menus[m].label);
+        ASSERT_EQ(model.menus[m].entries.size(), expected.menus[m].entries.size());
+        for (std::size_t e = 0; e < expected.menus[m].entries.size(); ++e) {
+            SCOPED_TRACE(e);
+            EXPECT_TRUE(model.menus[m].entries[e] == expected.menus[m].entries[e])
+                << "id '" << model.menus[m].entries[e].id << "' label '" << model.menus[m].entries[e].label << "'";
+        }
+    }
+}
+
+TEST(MenuModel, EllipsisIsOneCharacter) {
+    const MenuBar model = menu_model();
+    const std::vector<MenuEntry>& file = model.menus.at(1).entries;
+    EXPECT_EQ(file.at(1).label, "Open Script\xE2\x80\xA6");
+    EXPECT_EQ(file.at(3).label, "Print\xE2\x80\xA6");
+    EXPECT_EQ(file.at(1).label.find("..."), std::string::npos);
+    EXPECT_EQ(file.at(3).label.size(), std::string_view("Print").size() + 3);
+}
+
+// Each accelerator the menu shows parses, to Control+… here and Command+… on macOS.
+TEST(MenuModel, EveryAcceleratorParses) {
+    struct Case {
+        const char* id;
+        toolkit::KeyChord elsewhere;
+        toolkit::KeyChord macos;
+    };
+    const Case cases[] = {
+        {"file_print", {true, false, false, false, "P"}, {false, false, false, true, "P"}},
+        {"edit_undo", {true, false, false, false, "Z"}, {false, false, false, true, "Z"}},
+        {"edit_redo", {true, true, false, false, "Z"}, {false, true, false, true, "Z"}},
+        {"view_reload", {true, false, false, false, "R"}, {false, false, false, true, "R"}},
+        {"view_fullscreen", {true, false, false, false, "F"}, {true, false, false, true, "F"}},
+    };
+    const MenuBar model = menu_model();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        const MenuEntry* item = nullptr;
+        for (const Menu& menu : model.menus) {
+            for (const MenuEntry& entry : menu.entries) {
+                if (entry.kind == MenuEntry::Kind::Custom && entry.id == c.id) {
+                    item = &entry;
+                }
+            }
+        }
+        ASSERT_NE(item, nullptr);
+        EXPECT_EQ(toolkit::parse_accelerator(item->accelerator, false), c.elsewhere);
+        EXPECT_EQ(toolkit::parse_accelerator(item->accelerator, true), c.macos);
+    }
+}
+
+TEST(MenuModel, BuildGivesTheModel) {
+    const Result<MenuBar> built = build_menu();
+    ASSERT_TRUE(built.ok()) << built.error().description;
+    EXPECT_TRUE(*built == menu_model());
+}
+
+TEST(MenuModel, ValidationCatchesItemsThatCouldNeverWork) {
+    MenuBar duplicated = menu_model();
+    duplicated.menus.at(2).entries.push_back(MenuEntry::custom("file_print", "Print again"));
+    const Status duplicate = validate_menu(duplicated);
+    ASSERT_FALSE(duplicate.ok());
+    EXPECT_NE(duplicate.error().description.find("file_print"), std::string::npos);
+
+    MenuBar unknown = menu_model();
+    unknown.menus.at(3).entries.push_back(MenuEntry::custom("view_zoom", "Zoom"));
+    const Status no_command = validate_menu(unknown);
+    ASSERT_FALSE(no_command.ok());
+    EXPECT_NE(no_command.error().description.find("view_zoom"), std::string::npos);
+
+    // An accelerator the toolkit cannot parse is not a fault of the menu.
+    MenuBar odd_accelerator = menu_model();
+    odd_accelerator.menus.at(3).entries.at(0).accelerator = "Hyper+R";
+    EXPECT_TRUE(validate_menu(odd_accelerator).ok());
+}
+
+// ------------------------------------------------------------------- the commands
+
+struct Effects {
+    std::vector<std::string> navigations;
+    std::vector<std::string> scripts;
+    std::vector<bool> fullscreen_requests;
+    std::vector<std::string> opened;
+};
+
+class MenuCommands : public ::testing::Test {
+protected:
+    MenuCommands() { app.add_window(main_window); }
+
+    Effects effects() const {
+        return {main_window.view.navigated_hrefs(), main_window.view.scripts, main_window.fullscreen_requests,
+                app.opener_service.opened};
+    }
+    void expect_nothing_happened() const {
+        const Effects seen = effects();
+        EXPECT_TRUE(seen.navigations.empty());
+        EXPECT_TRUE(seen.scripts.empty());
+        EXPECT_TRUE(seen.fullscreen_requests.empty());
+        EXPECT_TRUE(seen.opened.empty());
+        EXPECT_EQ(main_window.view.prints, 0);
+        EXPECT_TRUE(diagnostics.lines.empty());
+    }
+
+    FakeApplication app;
+    FakeWindow main_window;
+    RecordingDiagnostics diagnostics;
+};
+
+TEST(MenuCommandTable, EachIdentifierRunsExactlyItsCommand) {
+    struct Case {
+        const char* id;
+        Effects expected;
+    };
+    const std::string origin(settings::APP_ORIGIN);
+    const Case cases[] = {
+        {"file_new_project", {{origin + "/projeler"}, {}, {}, {}}},
+        {"file_load_script", {{origin + "/"}, {}, {}, {}}},
+        {"file_print", {{}, {"window.print()"}, {}, {}}},
+        {"edit_undo",
+         {{}, {"document.dispatchEvent(new KeyboardEvent('keydown',{key:'z',metaKey:true,shiftKey:false}))"}, {}, {}}},
+        {"edit_redo",
+         {{}, {"document.dispatchEvent(new KeyboardEvent('keydown',{key:'z',metaKey:true,shiftKey:true}))"}, {}, {}}},
+        {"view_reload", {{}, {"window.location.reload()"}, {}, {}}},
+        {"view_fullscreen", {{}, {}, {true}, {}}},
+        // The origin itself, not the domain the item shows.
+        {"help_website", {{}, {}, {}, {"https://app.orvanta.com"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        FakeApplication app;
+        FakeWindow main_window;
+        app.add_window(main_window);
+        RecordingDiagnostics diagnostics;
+
+        handle_menu_command(app, diagnostics, c.id);
+
+        EXPECT_EQ(main_window.view.navigated_hrefs(), c.expected.navigations);
+        EXPECT_EQ(main_window.view.scripts, c.expected.scripts);
+        EXPECT_EQ(main_window.fullscreen_requests, c.expected.fullscreen_requests);
+        EXPECT_EQ(app.opener_service.opened, c.expected.opened);
+        // Print goes through the page's window.print, never straight to native printing.
+        EXPECT_EQ(main_window.view.prints, 0);
+        EXPECT_TRUE(diagnostics.lines.empty());
+    }
+}
+
+TEST_F(MenuCommands, NearMissIdentifiersDoNothing) {
+    const std::string near_misses[] = {
+        "File_print", "FILE_PRINT", "file_prin", "file_printt", "file_print ", " file_print", "file-print",
+        "help_websitE", "view_fullscreen\n", std::string("view_fullscreen\0", 16), "edit_undo\t",
+        "", "about", "quit", "close_window", "copy",
+    };
+    for (const std::string& id : near_misses) {
+        handle_menu_command(app, diagnostics, id);
+    }
+    expect_nothing_happened();
+}
+
+TEST_F(MenuCommands, WithoutMainWindowNothingHappens) {
+    FakeApplication without_main;
+    FakeWindow other("Main");
+    without_main.add_window(other);
+
+    for (const MenuCommand& command : MENU_COMMANDS) {
+        handle_menu_command(without_main, diagnostics, command.id);
+    }
+
+    EXPECT_TRUE(other.view.navigations.empty());
+    EXPECT_TRUE(other.view.scripts.empty());
+    EXPECT_TRUE(other.fullscreen_requests.empty());
+    EXPECT_TRUE(without_main.opener_service.opened.empty());  // help_website included
+    EXPECT_TRUE(diagnostics.lines.empty());
+}
+
+TEST_F(MenuCommands, FullScreenTwiceComesBack) {
+    handle_menu_command(app, diagnostics, "view_fullscreen");
+    EXPECT_TRUE(main_window.fullscreen);
+    handle_menu_command(app, diagnostics, "view_fullscreen");
+    EXPECT_FALSE(main_window.fullscreen);
+    EXPECT_EQ(main_window.fullscreen_requests, (std::vector<bool>{true, false}));
+
+    // The state is read each time, not remembered: a window made full screen elsewhere leaves it.
+    main_window.fullscreen = true;
+    handle_menu_command(app, diagnostics, "view_fullscreen");
+    EXPECT_FALSE(main_window.fullscreen);
+}
+
+TEST_F(MenuCommands, UnreadableFullScreenStateChangesNothing) {
+    main_window.fullscreen_read_failure = "no native window yet";
+    handle_menu_command(app, diagnostics, "view_fullscreen");
+    expect_nothing_happened();
+}
+
+// Every command fails underneath; the menu stays silent and tries nothing twice.
+TEST_F(MenuCommands, FailuresProduceNoOutput) {
+    main_window.view.navigate_failure = "navigation failed";
+    main_window.view.script_failure = "no page";
+    main_window.fullscreen_set_failure = "refused by the window manager";
+    app.opener_service.open_failure = "no default browser";
+
+    for (const MenuCommand& command : MENU_COMMANDS) {
+        handle_menu_command(app, diagnostics, command.id);
+    }
+
+    EXPECT_TRUE(diagnostics.lines.empty());
+    EXPECT_EQ(main_window.view.navigations.size(), 2u);
+    EXPECT_EQ(main_window.view.scripts.size(), 4u);
+    EXPECT_EQ(main_window.fullscreen_requests, std::vector<bool>{true});
+    EXPECT_FALSE(main_window.fullscreen);
+    EXPECT_EQ(app.opener_service.opened.size(), 1u);
+}
+
+}  // namespace
+}  // namespace orvanta

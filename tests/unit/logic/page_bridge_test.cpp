@@ -1,0 +1,169 @@
+#include "window/page_bridge.h"
+
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include <gtest/gtest.h>
+
+#include "fakes/fake_toolkit.h"
+
+namespace orvanta {
+namespace {
+
+using fakes::FakeWebView;
+using fakes::RecordingDiagnostics;
+using fakes::RecordingOpener;
+
+// The contract with the web application, written out a second time on purpose.
+constexpr std::string_view EXPECTED_SCRIPT = R"js((() => {
+  window.__OV_DESKTOP__ = true;
+  window.__ovOpenExternal = (url) => {
+    const previous = document.title;
+    const flag = "__orvanta_open__:" + String(url);
+    document.title = flag;
+    setTimeout(() => { if (document.title === flag) document.title = previous; }, 250);
+  };
+  const signal = "__orvanta_print__";
+  window.print = () => {
+    const previous = document.title;
+    document.title = signal;
+    setTimeout(() => { if (document.title === signal) document.title = previous; }, 250);
+  };
+})();)js";
+
+TEST(PageBridgeScript, IsExactlyTheAgreedText) {
+    EXPECT_EQ(PAGE_BRIDGE_SCRIPT, EXPECTED_SCRIPT);
+}
+
+TEST(PageBridgeScript, HasFifteenLinesTwoSpaceIndentAndNoFinalLineFeed) {
+    const std::string_view script = PAGE_BRIDGE_SCRIPT;
+    ASSERT_FALSE(script.empty());
+    EXPECT_NE(script.back(), '\n');
+    EXPECT_EQ(std::count(script.begin(), script.end(), '\n'), 14);
+    EXPECT_EQ(script.find('\t'), std::string_view::npos);
+    EXPECT_EQ(script.find('\r'), std::string_view::npos);
+
+    std::size_t start = 0;
+    while (start <= script.size()) {
+        const std::size_t end = std::min(script.find('\n', start), script.size());
+        const std::string_view line = script.substr(start, end - start);
+        SCOPED_TRACE(std::string(line));
+        const std::size_t indent = line.find_first_not_of(' ');
+        ASSERT_NE(indent, std::string_view::npos) << "blank line";
+        EXPECT_EQ(indent % 2, 0u);
+        EXPECT_NE(line.back(), ' ') << "trailing blank";
+        start = end + 1;
+    }
+}
+
+// The host recognises exactly the texts the script raises.
+TEST(PageBridgeScript, RaisesTheSignalsTheHostRecognises) {
+    const std::string open_literal = "\"" + std::string(OPEN_SIGNAL_PREFIX) + "\" + String(url)";
+    const std::string print_literal = "const signal = \"" + std::string(PRINT_SIGNAL) + "\";";
+    EXPECT_NE(PAGE_BRIDGE_SCRIPT.find(open_literal), std::string_view::npos);
+    EXPECT_NE(PAGE_BRIDGE_SCRIPT.find(print_literal), std::string_view::npos);
+    EXPECT_EQ(OPEN_SIGNAL_PREFIX, "__orvanta_open__:");
+    EXPECT_EQ(PRINT_SIGNAL, "__orvanta_print__");
+}
+
+struct TitleCase {
+    std::string title;
+    std::optional<std::string> opened;  // the address handed to the default handler
+    bool prints;
+};
+
+std::string open_signal(std::string_view address) {
+    return std::string(OPEN_SIGNAL_PREFIX) + std::string(address);
+}
+
+TEST(TitleHook, ActsOnlyOnTheTwoSignals) {
+    const TitleCase cases[] = {
+        // Each row of the external-scheme table, handed on untouched.
+        {open_signal("mailto:destek@orvanta.com?subject=Proje%2042"), "mailto:destek@orvanta.com?subject=Proje%2042", false},
+        {open_signal("tel:+90 555 111 22 33"), "tel:+90 555 111 22 33", false},
+        {open_signal("whatsapp://send?phone=905551112233&text=Merhaba"), "whatsapp://send?phone=905551112233&text=Merhaba", false},
+        {open_signal("https://evil.example/a b?c=\"d\"#e"), "https://evil.example/a b?c=\"d\"#e", false},
+        // Not subject to the navigation policy: the application's own host goes out as well.
+        {open_signal("https://app.orvanta.com/projeler"), "https://app.orvanta.com/projeler", false},
+        // A bare prefix of a row is long enough.
+        {open_signal("mailto:"), "mailto:", false},
+        // Open signals that name no row: ignored.
+        {open_signal("http://example.com/"), std::nullopt, false},
+        {open_signal("HTTPS://example.com/"), std::nullopt, false},
+        {open_signal("Mailto:x@y.z"), std::nullopt, false},
+        {open_signal(" https://example.com/"), std::nullopt, false},
+        {open_signal(""), std::nullopt, false},
+        {open_signal("javascript:alert(1)"), std::nullopt, false},
+        {open_signal("file:///etc/passwd"), std::nullopt, false},
+        {open_signal("https"), std::nullopt, false},
+        {open_signal(std::string(PRINT_SIGNAL)), std::nullopt, false},
+        // The prefix somewhere other than at the start, or mistyped.
+        {"x" + open_signal("https://example.com/"), std::nullopt, false},
+        {" " + open_signal("https://example.com/"), std::nullopt, false},
+        {"__orvanta_open__https://example.com/", std::nullopt, false},
+        {"__ORVANTA_OPEN__:https://example.com/", std::nullopt, false},
+        // Shorter than the prefix.
+        {"__orvanta_open__", std::nullopt, false},
+        {"__orv", std::nullopt, false},
+        {"", std::nullopt, false},
+        // Print only on the exact text.
+        {std::string(PRINT_SIGNAL), std::nullopt, true},
+        {std::string(PRINT_SIGNAL) + " ", std::nullopt, false},
+        {" " + std::string(PRINT_SIGNAL), std::nullopt, false},
+        {std::string(PRINT_SIGNAL) + "\n", std::nullopt, false},
+        {"__orvanta_print_", std::nullopt, false},
+        {"__ORVANTA_PRINT__", std::nullopt, false},
+        // Ordinary titles.
+        {"Projeler - Orvanta", std::nullopt, false},
+    };
+    for (const TitleCase& c : cases) {
+        SCOPED_TRACE(c.title);
+        RecordingOpener opener;
+        RecordingDiagnostics diagnostics;
+        FakeWebView view;
+
+        handle_title_change(opener, diagnostics, view, c.title);
+
+        if (c.opened) {
+            EXPECT_EQ(opener.opened, std::vector<std::string>{*c.opened});
+        } else {
+            EXPECT_TRUE(opener.opened.empty());
+        }
+        EXPECT_EQ(view.prints, c.prints ? 1 : 0);
+        // Native print only: the page's own window.print is never run again.
+        EXPECT_TRUE(view.scripts.empty());
+        EXPECT_TRUE(view.navigations.empty());
+        EXPECT_TRUE(diagnostics.lines.empty());
+    }
+}
+
+TEST(TitleHook, FailedOpenWritesOneLine) {
+    RecordingOpener opener;
+    opener.open_failure = "no application is registered for whatsapp";
+    RecordingDiagnostics diagnostics;
+    FakeWebView view;
+
+    handle_title_change(opener, diagnostics, view, open_signal("whatsapp://send?phone=1"));
+
+    EXPECT_EQ(opener.opened.size(), 1u);
+    EXPECT_EQ(diagnostics.lines,
+              std::vector<std::string>{"Harici adres acilamadi: no application is registered for whatsapp"});
+}
+
+TEST(TitleHook, FailedPrintWritesOneLine) {
+    RecordingOpener opener;
+    RecordingDiagnostics diagnostics;
+    FakeWebView view;
+    view.print_failure = "a print job is already running";
+
+    handle_title_change(opener, diagnostics, view, PRINT_SIGNAL);
+
+    EXPECT_EQ(view.prints, 1);
+    EXPECT_EQ(diagnostics.lines,
+              std::vector<std::string>{"Yazdirma penceresi acilamadi: a print job is already running"});
+}
+
+}  // namespace
+}  // namespace orvanta
