@@ -38,7 +38,7 @@ struct ShellParts {
     std::function<std::unique_ptr<toolkit::Opener>()> make_opener;
     NamedThreadRunner run_on_named_thread;
     std::function<Result<config::EmbeddedConfig>()> make_config = config::make_embedded_config;
-    toolkit::SetupStep setup;
+    toolkit::SetupStep setup = {};
     FatalHandler fatal = fatal_error;
 };
 

@@ -18,10 +18,10 @@ namespace orvanta::window {
 toolkit::WindowDescription main_window_description(toolkit::Application& app, Diagnostics& diagnostics,
                                                    url::Url start_url) {
     // The table lives as long as the download hook that owns it.
-    auto downloads = std::make_shared<navigation::DownloadDestinations>();
+    auto downloads = std::make_shared<DownloadDestinations>();
 
     toolkit::WindowDescription description;
-    description.label = std::string(MAIN_WINDOW_LABEL);
+    description.label = std::string(orvanta::MAIN_WINDOW_LABEL);
     description.initial_url = std::move(start_url);
     description.title = "Orvanta";
     description.inner_size = {1280.0, 820.0};
@@ -32,16 +32,16 @@ toolkit::WindowDescription main_window_description(toolkit::Application& app, Di
     toolkit::Application* application = &app;
     Diagnostics* sink = &diagnostics;
     description.hooks.navigation = [application, sink](const url::Url& destination) {
-        return navigation::handle_navigation(application->opener(), *sink, destination);
+        return orvanta::handle_navigation(application->opener(), *sink, destination);
     };
     description.hooks.new_window = [application, sink](const url::Url& requested) {
-        return navigation::handle_new_window(*application, *sink, requested);
+        return handle_new_window(*application, *sink, requested);
     };
     description.hooks.download = [application, sink, downloads](const toolkit::DownloadEvent& event) {
-        return navigation::handle_download(*downloads, application->opener(), *sink, event);
+        return handle_download(*downloads, application->opener(), *sink, event);
     };
     description.hooks.title_changed = [application, sink](toolkit::WebView& view, std::string_view title) {
-        handle_title_change(application->opener(), *sink, view, title);
+        orvanta::handle_title_change(application->opener(), *sink, view, title);
     };
     return description;
 }
@@ -58,20 +58,20 @@ Status run_setup_with(toolkit::Application& app, Diagnostics& diagnostics, std::
         return created;
     }
 
-    auto bar = menu::build_menu();
+    auto bar = build_menu();
     if (!bar) return bar.error();
     if (Status installed = app.install_menu(bar.value()); !installed) return installed;
     Diagnostics* sink = &diagnostics;
     app.on_menu_event([sink](toolkit::Application& application, std::string_view id) {
-        menu::handle_menu_command(application, *sink, id);
+        handle_menu_command(application, *sink, id);
     });
 
     auto& deep_links = app.deep_links();
     deep_links.on_arrival([&app, sink](const std::vector<url::Url>& links) {
-        navigation::handle_deep_links(app, *sink, links);
+        handle_deep_links(app, *sink, links);
     });
     if (auto current = deep_links.current(); current && !current->empty()) {
-        navigation::handle_deep_links(app, diagnostics, current.value());
+        handle_deep_links(app, diagnostics, current.value());
     }
     return {};
 }

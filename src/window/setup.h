@@ -10,7 +10,6 @@
 
 namespace orvanta::window {
 
-inline constexpr std::string_view MAIN_WINDOW_LABEL = "main";
 inline constexpr std::string_view INVALID_ORIGIN_REPORT = "APP_ORIGIN gecerli bir URL: ";
 
 // Set-up with the built-in origin and standard error.
