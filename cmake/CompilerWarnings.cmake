@@ -3,9 +3,10 @@ function(orvanta_set_warnings target)
     target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wshadow -Wconversion
         -Wno-sign-conversion -Wnon-virtual-dtor -Wold-style-cast -Woverloaded-virtual)
     if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
-        # GCC 12 reports std::string appends in inlined libstdc++ code at -O2 as overlapping
-        # copies (GCC bug 105651); the warning says nothing about our code there.
-        target_compile_options(${target} PRIVATE -Wno-restrict)
+        # GCC 12 reports inlined libstdc++ std::string code at -O2 as overlapping copies
+        # (GCC bug 105651) and std::optional<std::string> members as maybe uninitialised
+        # (GCC bug 105562); neither says anything about our code.
+        target_compile_options(${target} PRIVATE -Wno-restrict -Wno-maybe-uninitialized)
     endif()
     if(ORVANTA_WERROR)
         target_compile_options(${target} PRIVATE -Werror)

@@ -119,7 +119,8 @@ TEST_F(SystemOpenerTest, RevealWithoutAFileManagerOpensTheContainingFolder) {
     std::ofstream(folder / "report.csv") << "a,b\n";
     Status status = opener->reveal_in_folder((folder / "report.csv").string());
     ASSERT_TRUE(status.ok()) << status.error().description;
-    EXPECT_THAT(recorded_lines(1), ::testing::ElementsAre("file://" + folder.string()));
+    // GIO hands a local folder to the handler's %u as its path.
+    EXPECT_THAT(recorded_lines(1), ::testing::ElementsAre(folder.string()));
 }
 
 TEST_F(SystemOpenerTest, RevealOfAMissingFileFails) {

@@ -46,7 +46,9 @@ TEST(DeepLinkArguments, ExactlyOneAbsoluteUrlOfAConfiguredScheme) {
         SCOPED_TRACE(joined);
         auto link = deep_link_from_arguments(c.arguments, SCHEMES);
         ASSERT_EQ(link.has_value(), c.link.has_value());
-        if (link) EXPECT_EQ(link->href(), *c.link);
+        if (link) {
+            EXPECT_EQ(link->href(), *c.link);
+        }
     }
 }
 
