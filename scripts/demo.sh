@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# Try the shell with no network: it shows the bundled stand-in application, served on
+# loopback, and a recording program stands in for the browser, mail program and file
+# manager. Installs what it needs (Debian 12), builds the shell if build/ has none.
+#
+#   scripts/demo.sh                                  run until the window is closed
+#   scripts/demo.sh --screenshot shot.png [--menu File]   take a screenshot and end
+#   scripts/demo.sh 'orvanta://projeler/42?tab=notes'     start with a deep link
+set -euo pipefail
+
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+cd "$root"
+
+# The build's packages and the harness's (nothing happens when all are present).
+"$root/scripts/install-deps.sh" --tests
+
+if [[ ! -x build/orvanta-desktop ]]; then
+    cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
+    cmake --build build -j2
+fi
+
+cd tests/browser
+PYTHONDONTWRITEBYTECODE=1 exec /usr/bin/python3 -m harness.demo --binary "$root/build/orvanta-desktop" \
+    --site "$root/tests/browser/site" "$@"

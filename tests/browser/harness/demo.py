@@ -1,0 +1,102 @@
+"""Runs the shell in front of the stand-in application, for people: on the current X
+display (or an own Xvfb when there is none), with the recording default handler in place
+of the browser, mail program and file manager.
+
+    python3 -m harness.demo [--screenshot FILE [--menu NAME]] [--xvfb] [--binary PATH]
+"""
+
+import argparse
+import os
+import signal
+import sys
+import time
+
+from . import config
+from .fixture import ShellFixture
+
+# Left to right, as the shell's menu bar shows them.
+MENUS = ("Orvanta", "File", "Edit", "View", "Help")
+
+
+def main(argv=None):
+    parser = argparse.ArgumentParser(prog="demo.sh", description=__doc__.splitlines()[0])
+    parser.add_argument("--screenshot", metavar="FILE",
+                        help="take a screenshot once the page has loaded, then end")
+    parser.add_argument("--menu", choices=MENUS, help="with --screenshot: open this menu first")
+    parser.add_argument("--xvfb", action="store_true", help="use an own Xvfb even with $DISPLAY set")
+    parser.add_argument("--binary", default=config.binary(), help="the shell binary")
+    parser.add_argument("--site", default=config.site_dir(), help="the stand-in site folder")
+    parser.add_argument("args", nargs="*", help="argument for the shell (a deep link)")
+    options = parser.parse_args(argv)
+    if options.menu and not options.screenshot:
+        parser.error("--menu needs --screenshot")
+    if not os.access(options.binary, os.X_OK):
+        parser.error(f"no shell binary at {options.binary}")
+
+    display = None if options.xvfb else os.environ.get("DISPLAY")
+    # SIGTERM ends the demo like Ctrl+C: through the clean-up below
+    signal.signal(signal.SIGTERM, _interrupt)
+    fx = ShellFixture(binary=options.binary, site_dir=options.site, display=display)
+    try:
+        fx.start()
+        where = display or f"{fx.x.name} (Xvfb)"
+        print(f"Stand-in application on https://127.0.0.1:{fx.server.port} behind the proxy "
+              f"127.0.0.1:{fx.proxy.port}; the shell shows on display {where}.", flush=True)
+        shell = fx.launch(*options.args)
+        if fx.wait_for_report("load", timeout=60) is None:
+            print("The start page did not load; the shell's standard error follows.", file=sys.stderr)
+            print(shell.stderr_text()[-4000:], file=sys.stderr)
+            return 1
+        if options.screenshot:
+            return take_screenshot(fx, options)
+        print("Close the shell's window to end the demo (or press Ctrl+C).", flush=True)
+        while shell.running():
+            time.sleep(0.2)
+        print(f"The shell ended with status {shell.returncode}.")
+        summarise(fx)
+        return 0
+    except KeyboardInterrupt:
+        summarise(fx)
+        return 130
+    finally:
+        fx.close()
+
+
+def _interrupt(*_):
+    raise KeyboardInterrupt
+
+
+def take_screenshot(fx, options):
+    time.sleep(1.5)  # the load report comes before the first paint
+    if options.menu:
+        fx.open_menu(MENUS.index(options.menu))
+        time.sleep(1.0)
+    path = os.path.abspath(options.screenshot)
+    fx.screenshot(path, whole_screen=False)
+    print(f"Screenshot: {path}")
+    fx.close_window()
+    try:
+        fx.wait_exit(20)
+    except TimeoutError:
+        pass
+    return 0
+
+
+def summarise(fx):
+    opens = fx.recorded_opens()
+    print("Handed to the default handler (browser, mail, phone, WhatsApp, folders):")
+    print("\n".join("  " + o for o in opens) if opens else "  nothing")
+    reveals = fx.recorded_reveals()
+    print("Shown in the file manager:")
+    print("\n".join("  " + " ".join(r["uris"]) for r in reveals) if reveals else "  nothing")
+    downloads = fx.desktop.downloaded_files()
+    if downloads:
+        print(f"Downloaded into {fx.desktop.downloads}: " + ", ".join(downloads))
+    lines = fx.shell.diagnostic_lines() if fx.shell else []
+    if lines:
+        print("The shell's diagnostics:")
+        print("\n".join("  " + line for line in lines))
+
+
+if __name__ == "__main__":
+    sys.exit(main())

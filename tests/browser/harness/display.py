@@ -1,0 +1,233 @@
+"""An X display for the shell (its own Xvfb, or the user's) and what the tests do with its
+windows: find them by name, read their geometry and size hints, resize, close politely,
+press keys, click, take screenshots."""
+
+import collections
+import os
+import subprocess
+import time
+
+from Xlib import X, display as xdisplay, error as xerror, protocol
+
+from . import procs
+from .bus import _read_line
+
+Geometry = collections.namedtuple("Geometry", "x y width height")
+SizeHints = collections.namedtuple("SizeHints", "min_width min_height max_width max_height")
+
+_TOOL_TIMEOUT = 20
+
+
+class VirtualDisplay:
+    """Xvfb on a free display number (-displayfd). There is no window manager: windows keep
+    the size and place they ask for, and nothing enforces size hints."""
+
+    def __init__(self, screen="2560x1600x24"):
+        self.screen = screen
+        self.proc = None
+        self.name = None
+
+    def start(self, timeout=20):
+        read_fd, write_fd = os.pipe()
+        try:
+            self.proc = procs.spawn(
+                ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", self.screen,
+                 "-nolisten", "tcp", "-noreset", "+extension", "RANDR"],
+                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, pass_fds=(write_fd,))
+        finally:
+            os.close(write_fd)
+        with os.fdopen(read_fd, "rb", buffering=0) as reader:
+            number = _read_line(reader, timeout)
+        if not number or not number.strip().isdigit():
+            self.stop()
+            raise RuntimeError("Xvfb did not report a display number")
+        self.name = ":" + number.strip()
+        return self
+
+    def stop(self):
+        if self.proc is not None:
+            procs.stop(self.proc)
+            self.proc = None
+
+
+class X11:
+    """Operations on one X display. Each call opens its own short connection, so nothing
+    stays half-used between calls."""
+
+    def __init__(self, name):
+        self.name = name
+
+    def _open(self):
+        return xdisplay.Display(self.name)
+
+    def env(self):
+        return dict(os.environ, DISPLAY=self.name)
+
+    # ---------------------------------------------------------------- finding windows
+    def find_windows(self, name, viewable=True):
+        """Ids of the windows whose title (_NET_WM_NAME or WM_NAME) is exactly name."""
+        d = self._open()
+        try:
+            net_wm_name = d.intern_atom("_NET_WM_NAME")
+            utf8 = d.intern_atom("UTF8_STRING")
+            found = []
+            stack = [d.screen().root]
+            while stack:
+                w = stack.pop()
+                try:
+                    title = None
+                    prop = w.get_full_property(net_wm_name, utf8)
+                    if prop is not None:
+                        title = prop.value.decode("utf-8", "replace") if isinstance(prop.value, bytes) else str(prop.value)
+                    if title is None:
+                        title = w.get_wm_name()
+                        if isinstance(title, bytes):
+                            title = title.decode("latin-1")
+                    if title == name and (not viewable or w.get_attributes().map_state == X.IsViewable):
+                        found.append(w.id)
+                    stack.extend(w.query_tree().children)
+                except xerror.BadWindow:
+                    continue
+            return found
+        finally:
+            d.close()
+
+    def wait_for_window(self, name, timeout, viewable=True):
+        deadline = time.monotonic() + timeout
+        while True:
+            ids = self.find_windows(name, viewable)
+            if ids:
+                return ids[0]
+            if time.monotonic() >= deadline:
+                return None
+            time.sleep(0.1)
+
+    def window_title(self, wid):
+        d = self._open()
+        try:
+            w = d.create_resource_object("window", wid)
+            prop = w.get_full_property(d.intern_atom("_NET_WM_NAME"), d.intern_atom("UTF8_STRING"))
+            if prop is not None:
+                return prop.value.decode("utf-8", "replace") if isinstance(prop.value, bytes) else str(prop.value)
+            return w.get_wm_name()
+        finally:
+            d.close()
+
+    # ---------------------------------------------------------------- geometry
+    def geometry(self, wid):
+        """Position on the screen and size of the window, in device pixels."""
+        d = self._open()
+        try:
+            w = d.create_resource_object("window", wid)
+            g = w.get_geometry()
+            pos = w.translate_coords(d.screen().root, 0, 0)
+            return Geometry(-pos.x, -pos.y, g.width, g.height)
+        finally:
+            d.close()
+
+    def size_hints(self, wid):
+        """The minimum and maximum size the window asks the window manager to keep (device
+        pixels); None where the window sets none."""
+        d = self._open()
+        try:
+            w = d.create_resource_object("window", wid)
+            hints = w.get_wm_normal_hints()
+            if hints is None:
+                return SizeHints(None, None, None, None)
+            has_min = bool(hints.flags & 16)  # PMinSize
+            has_max = bool(hints.flags & 32)  # PMaxSize
+            return SizeHints(hints.min_width if has_min else None,
+                             hints.min_height if has_min else None,
+                             hints.max_width if has_max else None,
+                             hints.max_height if has_max else None)
+        finally:
+            d.close()
+
+    def resize(self, wid, width, height):
+        d = self._open()
+        try:
+            w = d.create_resource_object("window", wid)
+            w.configure(width=width, height=height)
+            d.sync()
+        finally:
+            d.close()
+
+    def wait_for_geometry(self, wid, check, timeout):
+        """Polls the window's geometry until check(geometry) holds; returns the last one."""
+        deadline = time.monotonic() + timeout
+        while True:
+            try:
+                g = self.geometry(wid)
+            except xerror.BadWindow:
+                return None
+            if check(g) or time.monotonic() >= deadline:
+                return g
+            time.sleep(0.05)
+
+    # ---------------------------------------------------------------- input
+    def close_window(self, wid):
+        """What a window manager sends when the user clicks the close button."""
+        d = self._open()
+        try:
+            w = d.create_resource_object("window", wid)
+            protocols = d.intern_atom("WM_PROTOCOLS")
+            delete = d.intern_atom("WM_DELETE_WINDOW")
+            event = protocol.event.ClientMessage(window=w, client_type=protocols,
+                                                 data=(32, [delete, X.CurrentTime, 0, 0, 0]))
+            w.send_event(event, event_mask=X.NoEventMask)
+            d.sync()
+        finally:
+            d.close()
+
+    def focus(self, wid):
+        d = self._open()
+        try:
+            w = d.create_resource_object("window", wid)
+            w.set_input_focus(X.RevertToParent, X.CurrentTime)
+            d.sync()
+        finally:
+            d.close()
+
+    def xdotool(self, *args):
+        return subprocess.run(["xdotool", *args], env=self.env(), capture_output=True,
+                              text=True, timeout=_TOOL_TIMEOUT)
+
+    def press_keys(self, *keys, wid=None, delay_ms=30):
+        """Real key presses (XTEST) for xdotool key names such as 'ctrl+z' or 'Return'; with
+        wid, that window gets the input focus first."""
+        if wid is not None:
+            self.focus(wid)
+        result = self.xdotool("key", "--delay", str(delay_ms), *keys)
+        if result.returncode != 0:
+            raise RuntimeError("xdotool key failed: " + result.stderr)
+
+    def type_text(self, text, wid=None):
+        if wid is not None:
+            self.focus(wid)
+        result = self.xdotool("type", "--delay", "20", text)
+        if result.returncode != 0:
+            raise RuntimeError("xdotool type failed: " + result.stderr)
+
+    def click(self, x, y, button=1, modifiers=()):
+        """A real pointer click at screen position (x, y); modifiers are xdotool key names
+        held during the click, such as 'ctrl'."""
+        args = ["mousemove", str(int(x)), str(int(y))]
+        for key in modifiers:
+            args += ["keydown", key]
+        args += ["click", str(button)]
+        for key in reversed(modifiers):
+            args += ["keyup", key]
+        result = self.xdotool(*args)
+        if result.returncode != 0:
+            raise RuntimeError("xdotool click failed: " + result.stderr)
+
+    # ---------------------------------------------------------------- pictures
+    def screenshot(self, path, region=None):
+        """A PNG of the screen, or of region (a Geometry) of it. Taken from the root window
+        so that pop-ups over the region (an open menu) are in the picture."""
+        argv = ["import", "-display", self.name, "-window", "root"]
+        if region is not None:
+            argv += ["-crop", "%dx%d+%d+%d" % (region.width, region.height, region.x, region.y),
+                     "+repage"]
+        subprocess.run(argv + [path], check=True, capture_output=True, timeout=60)
+        return path
