@@ -460,10 +460,22 @@ Parser::Step Parser::host(int c) {
         }
         set_host(std::move(parsed));
         state_ = State::PathStart;
-    } else if (c == '[') {
-        inside_brackets_ = true;
-    } else if (c == ']') {
-        inside_brackets_ = false;
+    } else {
+        // The buffer is the input itself: take the whole run up to the next delimiter,
+        // noting brackets on the way, since a ':' inside them belongs to an IPv6 address.
+        std::ptrdiff_t end = pointer_;
+        for (; end < size_; ++end) {
+            const char ch = input_[static_cast<std::size_t>(end)];
+            if (ch == '[') {
+                inside_brackets_ = true;
+            } else if (ch == ']') {
+                inside_brackets_ = false;
+            } else if ((ch == ':' && !inside_brackets_) || ch == '/' || ch == '?' || ch == '#' ||
+                       (special_ && ch == '\\')) {
+                break;
+            }
+        }
+        pointer_ = end - 1;
     }
     return nullptr;
 }
