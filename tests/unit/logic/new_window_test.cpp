@@ -81,6 +81,8 @@ const NewWindowCase NEW_WINDOW_CASES[] = {
     {"https://app.orvanta.com/projeler/42", std::nullopt, "https://app.orvanta.com/projeler/42", std::nullopt},
     {"https://app.orvanta.com./api/export", std::nullopt, "https://app.orvanta.com./api/export", std::nullopt},
     {"https://orvanta.com/api/export", std::nullopt, "https://orvanta.com/api/export", std::nullopt},
+    {"https://sub.app.orvanta.com/api/export", std::nullopt, "https://sub.app.orvanta.com/api/export", std::nullopt},
+    {"https://evilapp.orvanta.com/api/export", std::nullopt, "https://evilapp.orvanta.com/api/export", std::nullopt},
     {"https://evil.example/api/export", std::nullopt, "https://evil.example/api/export", std::nullopt},
     {"http://example.com/", std::nullopt, "http://example.com/", std::nullopt},
     {"mailto:destek@orvanta.com", std::nullopt, "mailto:destek@orvanta.com", std::nullopt},

@@ -103,6 +103,9 @@ TEST(TitleHook, ActsOnlyOnTheTwoSignals) {
         {"x" + open_signal("https://example.com/"), std::nullopt, false},
         {" " + open_signal("https://example.com/"), std::nullopt, false},
         {"__orvanta_open__https://example.com/", std::nullopt, false},
+        // Seventeen bytes of ordinary title, then an address, then the prefix: only a test at
+        // the very start keeps this from opening the address.
+        {"Belge basligi ve https://evil.example/ " + open_signal(""), std::nullopt, false},
         {"__ORVANTA_OPEN__:https://example.com/", std::nullopt, false},
         // Shorter than the prefix.
         {"__orvanta_open__", std::nullopt, false},
