@@ -73,12 +73,12 @@ const char* parse_ipv4(std::string_view input, std::uint32_t& out) noexcept {
     std::size_t start = 0;
     for (;;) {
         const std::size_t dot = input.find('.', start);
-        const std::string_view part = input.substr(start, dot == std::string_view::npos ? input.npos : dot - start);
+        const std::string_view item = input.substr(start, dot == std::string_view::npos ? input.npos : dot - start);
         if (count == numbers.size()) {
-            return "invalid IPv4 address: too many parts";
+            return "invalid IPv4 address: more than four numbers";
         }
-        if (!parse_ipv4_number(part, numbers[count])) {
-            return "invalid IPv4 address: non-numeric part";
+        if (!parse_ipv4_number(item, numbers[count])) {
+            return "invalid IPv4 address: not a number";
         }
         ++count;
         if (dot == std::string_view::npos) {
@@ -88,12 +88,12 @@ const char* parse_ipv4(std::string_view input, std::uint32_t& out) noexcept {
     }
     for (std::size_t i = 0; i + 1 < count; ++i) {
         if (numbers[i] > 255) {
-            return "invalid IPv4 address: part out of range";
+            return "invalid IPv4 address: number out of range";
         }
     }
     const std::uint64_t last = numbers[count - 1];
     if (last >= (std::uint64_t{1} << (8 * (5 - count)))) {
-        return "invalid IPv4 address: part out of range";
+        return "invalid IPv4 address: number out of range";
     }
     std::uint64_t address = last;
     for (std::size_t i = 0; i + 1 < count; ++i) {
@@ -118,16 +118,15 @@ const char* parse_ipv6(std::string_view input, Ipv6Address& address) noexcept {
     std::size_t compress = 0;
     bool has_compress = false;
     std::size_t pointer = 0;
-    const auto at = [&input](std::size_t index) -> char { return index < input.size() ? input[index] : '\0'; };
     const auto at_end = [&input, &pointer] { return pointer >= input.size(); };
 
-    if (at(pointer) == ':' && !at_end()) {
-        if (at(pointer + 1) != ':' || pointer + 1 >= input.size()) {
+    if (!input.empty() && input[0] == ':') {
+        if (input.size() < 2 || input[1] != ':') {
             return "invalid IPv6 address: lone leading ':'";
         }
-        pointer += 2;
-        ++piece_index;
-        compress = piece_index;
+        pointer = 2;
+        piece_index = 1;
+        compress = 1;
         has_compress = true;
     }
     while (!at_end()) {
@@ -154,11 +153,11 @@ const char* parse_ipv6(std::string_view input, Ipv6Address& address) noexcept {
         if (!at_end() && input[pointer] == '.') {
             // An IPv4 address in the last two pieces.
             if (length == 0) {
-                return "invalid IPv6 address: empty IPv4 part";
+                return "invalid IPv6 address: empty embedded IPv4 address";
             }
             pointer -= length;
             if (piece_index > 6) {
-                return "invalid IPv6 address: IPv4 part in the wrong place";
+                return "invalid IPv6 address: embedded IPv4 address in the wrong place";
             }
             int numbers_seen = 0;
             while (!at_end()) {
@@ -166,11 +165,11 @@ const char* parse_ipv6(std::string_view input, Ipv6Address& address) noexcept {
                     if (input[pointer] == '.' && numbers_seen < 4) {
                         ++pointer;
                     } else {
-                        return "invalid IPv6 address: malformed IPv4 part";
+                        return "invalid IPv6 address: malformed embedded IPv4 address";
                     }
                 }
                 if (at_end() || !is_ascii_digit(input[pointer])) {
-                    return "invalid IPv6 address: malformed IPv4 part";
+                    return "invalid IPv6 address: malformed embedded IPv4 address";
                 }
                 int ipv4_piece = -1;
                 while (!at_end() && is_ascii_digit(input[pointer])) {
@@ -178,12 +177,12 @@ const char* parse_ipv6(std::string_view input, Ipv6Address& address) noexcept {
                     if (ipv4_piece == -1) {
                         ipv4_piece = number;
                     } else if (ipv4_piece == 0) {
-                        return "invalid IPv6 address: leading zero in IPv4 part";
+                        return "invalid IPv6 address: leading zero in embedded IPv4 address";
                     } else {
                         ipv4_piece = ipv4_piece * 10 + number;
                     }
                     if (ipv4_piece > 255) {
-                        return "invalid IPv6 address: IPv4 part out of range";
+                        return "invalid IPv6 address: embedded IPv4 number out of range";
                     }
                     ++pointer;
                 }
@@ -195,7 +194,7 @@ const char* parse_ipv6(std::string_view input, Ipv6Address& address) noexcept {
                 }
             }
             if (numbers_seen != 4) {
-                return "invalid IPv6 address: IPv4 part too short";
+                return "invalid IPv6 address: embedded IPv4 address too short";
             }
             break;
         }

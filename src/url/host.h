@@ -1,5 +1,5 @@
 #pragma once
-// The host parser and its parts, for the URL parser. Not part of the module's API: these
+// The host parser and its helpers, for the URL parser. Internal to the module: these
 // report a failure as a static description (nullptr when they succeed), so that the hot
 // path builds no error strings.
 

@@ -399,7 +399,7 @@ Parser::Step Parser::special_authority_ignore_slashes(int c) {
 // @see https://url.spec.whatwg.org/#authority-state
 Parser::Step Parser::authority(int c) {
     if (c == '@') {
-        // Everything up to the last '@' is user information; earlier '@'s are part of it.
+        // Everything up to the last '@' is user information; earlier '@'s belong to it.
         if (at_sign_seen_) {
             (password_token_seen_ ? url_.password_ : url_.username_).append("%40");
         }
@@ -693,7 +693,7 @@ Parser::Step Parser::fragment(int c) {
 
 Result<Url> parse(std::string_view input, const Url* base) {
     // Leading and trailing C0 controls and spaces go, then every tab and newline. Both
-    // are ASCII, so neither can split a UTF-8 sequence or be part of an ill-formed one.
+    // are ASCII, so neither can split a UTF-8 sequence or belong to an ill-formed one.
     while (!input.empty() && is_c0_control_or_space(input.front())) {
         input.remove_prefix(1);
     }

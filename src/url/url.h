@@ -75,7 +75,8 @@ Result<Url> parse(std::string_view input, const Url* base = nullptr);
 // Parses base first; a base that fails to parse fails the whole call.
 Result<Url> parse(std::string_view input, std::string_view base);
 
-// domain to ASCII with beStrict = false, through ICU's UTS #46.
+// domain to ASCII with beStrict = false, through ICU's UTS #46. domain is UTF-8 and not
+// percent-decoded; ill-formed UTF-8 reads as U+FFFD, which IDNA rejects.
 // @see https://url.spec.whatwg.org/#concept-domain-to-ascii
 Result<std::string> domain_to_ascii(std::string_view domain);
 
