@@ -4,9 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
-#include "../../../tools/url_json.h"
+#include "url_json.h"
 #include "wpt_data.h"
 
 namespace orvanta::tools {
@@ -34,16 +35,51 @@ TEST(OrvantaUrlTool, AnswersEveryUrlTestDataCaseAsExpected) {
             }
         }
         const url::testing::ExactCopy copy(line);
-        EXPECT_EQ(answer_line(copy.view()).dump(), expected.dump());
+        Json answer = answer_line(copy.view());
+        // The shell's own fields have their table below; here the URL API's getters count.
+        answer.erase("class");
+        answer.erase("route");
+        EXPECT_EQ(answer.dump(), expected.dump());
     }
     EXPECT_GT(ran, 0);
+}
+
+TEST(OrvantaUrlTool, SaysWhereTheShellWouldSendTheUrlAndWhichRouteADeepLinkTakes) {
+    struct Case {
+        std::string_view input;
+        std::string_view verdict;
+        std::optional<std::string_view> route;
+    };
+    const Case cases[] = {
+        {"https://APP.orvanta.com:443/projeler", "InWindow", std::nullopt},
+        {"https://player.vimeo.com/video/1", "InWindow", std::nullopt},
+        {"about:blank", "InWindow", std::nullopt},
+        {"http://app.orvanta.com/projeler", "SystemBrowser", std::nullopt},
+        {"https://app.orvanta.com./projeler", "SystemBrowser", std::nullopt},
+        {"https://evil.app.orvanta.com/", "SystemBrowser", std::nullopt},
+        {"mailto:destek@orvanta.com", "SystemBrowser", std::nullopt},
+        {"ftp://app.orvanta.com/", "Refused", std::nullopt},
+        {"orvanta://projeler/42?tab=notes#x", "Refused", "/projeler/42?tab=notes"},
+        {"orvanta:projeler/42", "Refused", "projeler/42"},
+        {"orvanta://projeler?", "Refused", "/projeler?"},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(std::string(test.input));
+        const Json answer = answer_line(Json{{"input", test.input}}.dump());
+        EXPECT_EQ(answer.value("class", ""), test.verdict);
+        if (test.route) {
+            EXPECT_EQ(answer.value("route", "<none>"), *test.route);
+        } else {
+            EXPECT_FALSE(answer.contains("route"));
+        }
+    }
 }
 
 TEST(OrvantaUrlTool, BaseIsOptional) {
     EXPECT_EQ(answer_line(R"({"input": "https://app.orvanta.com/projeler?x=1#y"})").dump(),
               R"({"href":"https://app.orvanta.com/projeler?x=1#y","protocol":"https:","username":"",)"
               R"("password":"","host":"app.orvanta.com","hostname":"app.orvanta.com","port":"",)"
-              R"("pathname":"/projeler","search":"?x=1","hash":"#y"})");
+              R"("pathname":"/projeler","search":"?x=1","hash":"#y","class":"InWindow"})");
     EXPECT_EQ(answer_line(R"({"input": "/projeler", "base": null})").dump(), R"({"failure":true})");
 }
 
