@@ -280,6 +280,20 @@ class XHelpersTest(unittest.TestCase):
                     client.kill()
                     client.wait()
 
+    def test_window_manager_enforces_the_size_hints(self):
+        with _fixture(window_manager=True) as fx, tempfile.TemporaryDirectory() as tmp:
+            client = subprocess.Popen([sys.executable, "-c", _X_CLIENT, os.path.join(tmp, "events")],
+                                      env=dict(os.environ, DISPLAY=fx.x.name))
+            try:
+                self.assertIsNotNone(fx.window_id(timeout=10))
+                self.assertEqual(fx.resize(150, 120)[2:], (200, 150))
+                fx.close_window()
+                self.assertEqual(client.wait(timeout=10), 0)
+            finally:
+                if client.poll() is None:
+                    client.kill()
+                    client.wait()
+
     def test_screenshot_is_a_png_of_the_screen(self):
         with _fixture(screen="640x480x24") as fx, tempfile.TemporaryDirectory() as tmp:
             path = fx.screenshot(os.path.join(tmp, "screen.png"))
@@ -298,14 +312,14 @@ class CleanUpTest(unittest.TestCase):
             with open(fake, "w") as f:
                 f.write("#!/bin/sh\nsleep 300 &\necho started >&2\nexec sleep 300\n")
             os.chmod(fake, 0o755)
-            fx = ShellFixture(binary=fake).start()
+            fx = ShellFixture(binary=fake, window_manager=True).start()
             try:
                 shell = fx.launch("one-argument", wait_window=False)
                 deadline = time.monotonic() + 10
                 while "started" not in shell.stderr_text() and time.monotonic() < deadline:
                     time.sleep(0.05)
                 self.assertEqual(shell.argv[1:], ["one-argument"])
-                helpers = [fx.xvfb.proc, fx.bus.proc, fx.filemanager.proc]
+                helpers = [fx.xvfb.proc, fx.wm.proc, fx.bus.proc, fx.filemanager.proc]
                 self.assertTrue(all(p.poll() is None for p in helpers))
             finally:
                 fx.close()

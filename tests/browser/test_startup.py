@@ -80,6 +80,21 @@ class WindowSizeTest(ShellTestCase):
         self.assertEqual(self.fx.size_hints()[0], 1536)
 
 
+class WindowManagerSizeTest(ShellTestCase):
+    fixture_options = {"window_manager": True}
+
+    def test_window_manager_keeps_the_window_at_its_minimum(self):
+        self.fx.launch()
+        self.fx.wait_for_report("load")
+        menu_bar = self.fx.window_geometry().height - 820
+        mark = self.fx.mark()
+        self.assertEqual(self.fx.resize(800, 500)[2:], (1024, 700 + menu_bar))
+        shrunk = self.fx.wait_for_report("resize", after=mark,
+                                         where=lambda r: (r["w"], r["h"]) != ("1280", "820"))
+        self.assertIsNotNone(shrunk, "the page saw no resize")
+        self.assertEqual((shrunk["w"], shrunk["h"]), ("1024", "700"))
+
+
 class CloseTest(ShellTestCase):
     def test_closing_the_window_ends_the_process_with_status_0(self):
         shell = self.fx.launch()

@@ -13,6 +13,10 @@ def binary():
     return os.environ.get("ORVANTA_DESKTOP_BIN") or os.path.join(REPO_ROOT, "build", "orvanta-desktop")
 
 
+def binary_named():
+    return bool(os.environ.get("ORVANTA_DESKTOP_BIN"))
+
+
 def site_dir():
     return os.environ.get("ORVANTA_BROWSER_SITE") or os.path.join(BROWSER_DIR, "site")
 

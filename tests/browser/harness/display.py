@@ -50,6 +50,41 @@ class VirtualDisplay:
             self.proc = None
 
 
+class WindowManager:
+    """openbox on a display, for tests that need what only a window manager does: full
+    screen, maximising, enforcing the size hints on resizes."""
+
+    def __init__(self, display_name):
+        self.display_name = display_name
+        self.proc = None
+
+    def start(self, timeout=20):
+        env = dict(os.environ, DISPLAY=self.display_name)
+        self.proc = procs.spawn(["openbox", "--sm-disable"], env=env,
+                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        deadline = time.monotonic() + timeout
+        while not self._running():
+            if self.proc.poll() is not None or time.monotonic() >= deadline:
+                self.stop()
+                raise RuntimeError("the window manager did not start")
+            time.sleep(0.05)
+        return self
+
+    def _running(self):
+        d = xdisplay.Display(self.display_name)
+        try:
+            check = d.screen().root.get_full_property(d.intern_atom("_NET_SUPPORTING_WM_CHECK"),
+                                                      X.AnyPropertyType)
+            return check is not None
+        finally:
+            d.close()
+
+    def stop(self):
+        if self.proc is not None:
+            procs.stop(self.proc)
+            self.proc = None
+
+
 class X11:
     """Operations on one X display. Each call opens its own short connection, so nothing
     stays half-used between calls."""

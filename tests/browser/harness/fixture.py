@@ -15,7 +15,7 @@ import unittest
 from . import config, procs
 from .bus import FileManagerStandIn, SessionBus
 from .desktop import DesktopEnv
-from .display import VirtualDisplay, X11
+from .display import VirtualDisplay, WindowManager, X11
 from .events import EventLog, wait_until
 from .proxy import ConnectProxy
 from .server import SiteServer
@@ -110,6 +110,8 @@ class ShellFixture:
       unhandled       schemes (e.g. "mailto", "inode/directory", or "all") with no handler
       broken_handler  the handler's desktop file names a program that does not exist
       display         an existing X display name to use instead of an own Xvfb
+      window_manager  run openbox on the own Xvfb (full screen, size hints enforced);
+                      without it there is none, as under plain xvfb-run
       desktop_root    folder of the throw-away user account (kept by the caller: a
                       second fixture on the same folder sees the first one's web storage)
       engine_flags    extra Chromium switches after the proxy ones
@@ -117,18 +119,20 @@ class ShellFixture:
 
     def __init__(self, *, binary=None, site_dir=None, app_host=None, filemanager=True,
                  reveal_fails=False, unhandled=(), broken_handler=False, screen="2560x1600x24",
-                 display=None, desktop_root=None, engine_flags=()):
+                 display=None, window_manager=False, desktop_root=None, engine_flags=()):
         self.binary = binary or config.binary()
         self.site_dir = site_dir or config.site_dir()
         self.app_host = app_host or config.app_host()
         self.options = dict(filemanager=filemanager, reveal_fails=reveal_fails,
                             unhandled=tuple(unhandled), broken_handler=broken_handler,
-                            screen=screen, display=display, desktop_root=desktop_root,
+                            screen=screen, display=display, window_manager=window_manager,
+                            desktop_root=desktop_root,
                             engine_flags=tuple(engine_flags))
         self.log = EventLog()
         self.tmp = None
         self.server = self.proxy = self.desktop = self.bus = self.filemanager = None
         self.xvfb = None
+        self.wm = None
         self.x = None
         self.shell = None
         self.runs = []
@@ -166,6 +170,8 @@ class ShellFixture:
         else:
             self.xvfb = VirtualDisplay(o["screen"]).start()
             self.x = X11(self.xvfb.name)
+            if o["window_manager"]:
+                self.wm = WindowManager(self.xvfb.name).start()
 
     def close(self):
         for step in (self._stop_shell, self._stop_filemanager, self._stop_bus,
@@ -198,6 +204,8 @@ class ShellFixture:
             self.server.stop()
 
     def _stop_display(self):
+        if self.wm:
+            self.wm.stop()
         if self.xvfb:
             self.xvfb.stop()
 
@@ -230,7 +238,7 @@ class ShellFixture:
         """Starts the shell with args and extra environment; with wait_window, returns once
         its main window is shown (or the process has ended). Stops an earlier run first."""
         if not os.access(self.binary, os.X_OK):
-            raise unittest.SkipTest(f"shell binary not built: {self.binary}")
+            raise FileNotFoundError(f"no shell binary at {self.binary}")
         if self.shell is not None:
             self.shell.stop()
         self._window = None
@@ -361,11 +369,13 @@ class ShellFixture:
     def close_window(self):
         self.x.close_window(self._require_window())
 
-    def press_keys(self, *keys):
-        self.x.press_keys(*keys, wid=self._require_window())
+    def press_keys(self, *keys, window=None):
+        """Real key presses (xdotool names: 'ctrl+z', 'Return') into the main window, or
+        into window (an X window id, such as the print dialog's)."""
+        self.x.press_keys(*keys, wid=window or self._require_window())
 
-    def type_text(self, text):
-        self.x.type_text(text, wid=self._require_window())
+    def type_text(self, text, window=None):
+        self.x.type_text(text, wid=window or self._require_window())
 
     def click(self, x, y, button=1, modifiers=()):
         self.x.click(x, y, button, modifiers)
@@ -418,6 +428,15 @@ class ShellFixture:
         """Id of a shown window titled "Print" (Qt's print dialog), or None."""
         return self.x.wait_for_window(PRINT_DIALOG_TITLE, timeout or scaled(10))
 
+    def dismiss_print_dialog(self, timeout=None):
+        """Cancels an open print dialog (Escape); True when none is left."""
+        dialog = self.x.wait_for_window(PRINT_DIALOG_TITLE, 0)
+        if dialog is None:
+            return True
+        self.press_keys("Escape", window=dialog)
+        return bool(wait_until(lambda: not self.x.find_windows(PRINT_DIALOG_TITLE),
+                               timeout or scaled(10)))
+
     def screenshot(self, path, whole_screen=True):
         """A PNG of the whole screen, or of the main window's area only."""
         return self.x.screenshot(path, None if whole_screen else self.window_geometry())
@@ -449,6 +468,9 @@ class ShellTestCase(unittest.TestCase):
     def setUp(self):
         super().setUp()
         if not os.access(config.binary(), os.X_OK):
+            # under ctest the binary was named explicitly: its absence is a failure
+            if config.binary_named():
+                self.fail(f"shell binary missing: {config.binary()}")
             self.skipTest(f"shell binary not built: {config.binary()}")
         self.fx = ShellFixture(**self.fixture_options)
         self.fx.start()

@@ -3,8 +3,14 @@
 (function () {
   "use strict";
 
+  // Reports travel as separate requests and may arrive out of order: n (per page) and t
+  // (ms since the page started) give their real order.
+  let sent = 0;
+
   function report(kind, data) {
-    const params = new URLSearchParams({ kind: kind, page: location.href });
+    const params = new URLSearchParams({
+      kind: kind, page: location.href, n: ++sent, t: Math.round(performance.now()),
+    });
     for (const [key, value] of Object.entries(data || {})) params.append(key, String(value));
     // keepalive: a report sent just before the page is left must still arrive
     return fetch("/__report?" + params.toString(), { keepalive: true, cache: "no-store" })
