@@ -3,7 +3,7 @@
 # loopback, and a recording program stands in for the browser, mail program and file
 # manager. Installs what it needs (Debian 12), builds the shell if build/ has none.
 #
-#   scripts/demo.sh                                  run until the window is closed
+#   scripts/demo.sh                                       run until the window is closed
 #   scripts/demo.sh --screenshot shot.png [--menu File]   take a screenshot and end
 #   scripts/demo.sh 'orvanta://projeler/42?tab=notes'     start with a deep link
 set -euo pipefail

@@ -38,7 +38,7 @@ def timeout_scale():
 
 
 def run_cap():
-    """Seconds one test module may run before it is stopped with a traceback."""
+    """Seconds one test class may run before the process is stopped with a traceback."""
     try:
         return float(os.environ.get("ORVANTA_BROWSER_RUN_CAP") or 600)
     except ValueError:

@@ -67,7 +67,14 @@ def _interrupt(*_):
 
 
 def take_screenshot(fx, options):
-    time.sleep(1.5)  # the load report comes before the first paint
+    # a deep link loads a second page after the start page: wait for the loads to settle,
+    # then a little more, since the load report comes before the first paint
+    deadline = time.monotonic() + 15
+    while time.monotonic() < deadline:
+        mark = fx.mark()
+        if fx.wait_for_report("load", timeout=1.5, after=mark) is None:
+            break
+    time.sleep(1.0)
     if options.menu:
         fx.open_menu(MENUS.index(options.menu))
         time.sleep(1.0)

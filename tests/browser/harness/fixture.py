@@ -457,7 +457,7 @@ class ShellTestCase(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         super().setUpClass()
-        # the overall cap: a stuck module dumps its stacks and ends (its helpers die with it)
+        # the overall cap: a stuck class dumps its stacks and ends (its helpers die with it)
         faulthandler.dump_traceback_later(config.run_cap(), exit=True)
 
     @classmethod
