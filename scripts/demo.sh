@@ -9,6 +9,20 @@
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+
+# A screenshot path is the caller's, relative to where the command was typed.
+args=()
+while (($#)); do
+    if [[ "$1" == "--screenshot" && $# -ge 2 ]]; then
+        path="$2"
+        [[ "$path" == /* ]] || path="$PWD/$path"
+        args+=("$1" "$path")
+        shift 2
+    else
+        args+=("$1")
+        shift
+    fi
+done
 cd "$root"
 
 # The build's packages and the harness's (nothing happens when all are present).
@@ -21,4 +35,4 @@ fi
 
 cd tests/browser
 PYTHONDONTWRITEBYTECODE=1 exec /usr/bin/python3 -m harness.demo --binary "$root/build/orvanta-desktop" \
-    --site "$root/tests/browser/site" "$@"
+    --site "$root/tests/browser/site" "${args[@]}"
