@@ -44,10 +44,33 @@ Status launch_default(const std::string& uri) {
     return {};
 }
 
-Status show_in_file_manager(const std::string& file_uri) {
+// Errors that mean nobody is there to show the file: no owner of the name, none that could
+// be started, or no answer in time. Any other error is the file manager's own answer.
+bool no_file_manager(const GError* error) {
+    static constexpr GDBusError ABSENT[] = {
+        G_DBUS_ERROR_SERVICE_UNKNOWN,       G_DBUS_ERROR_NAME_HAS_NO_OWNER,
+        G_DBUS_ERROR_NO_REPLY,              G_DBUS_ERROR_TIMEOUT,
+        G_DBUS_ERROR_TIMED_OUT,             G_DBUS_ERROR_SPAWN_EXEC_FAILED,
+        G_DBUS_ERROR_SPAWN_FORK_FAILED,     G_DBUS_ERROR_SPAWN_CHILD_EXITED,
+        G_DBUS_ERROR_SPAWN_CHILD_SIGNALED,  G_DBUS_ERROR_SPAWN_FAILED,
+        G_DBUS_ERROR_SPAWN_SERVICE_INVALID, G_DBUS_ERROR_SPAWN_SERVICE_NOT_FOUND,
+        G_DBUS_ERROR_SPAWN_FILE_INVALID,
+    };
+    if (g_error_matches(error, G_IO_ERROR, G_IO_ERROR_TIMED_OUT)) return true;
+    for (const GDBusError code : ABSENT) {
+        if (g_error_matches(error, G_DBUS_ERROR, code)) return true;
+    }
+    return false;
+}
+
+// Shown: true; no file manager on the bus: false; a file manager that failed: its error.
+Result<bool> show_in_file_manager(const std::string& file_uri) {
     GError* error = nullptr;
     std::unique_ptr<GDBusConnection, GObjectDeleter> bus(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error));
-    if (!bus) return take_error(error, "no session bus");
+    if (!bus) {
+        ErrorPtr ignored(error);
+        return false;
+    }
 
     GVariantBuilder uris;
     g_variant_builder_init(&uris, G_VARIANT_TYPE("as"));
@@ -56,9 +79,17 @@ Status show_in_file_manager(const std::string& file_uri) {
         bus.get(), "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",
         "org.freedesktop.FileManager1", "ShowItems", g_variant_new("(ass)", &uris, ""), nullptr,
         G_DBUS_CALL_FLAGS_NONE, FILE_MANAGER_TIMEOUT_MS, nullptr, &error);
-    if (!reply) return take_error(error, "the file manager did not answer");
+    if (!reply) {
+        if (no_file_manager(error)) {
+            ErrorPtr ignored(error);
+            return false;
+        }
+        // The user reads the file manager's message, not the D-Bus error name before it.
+        if (error) g_dbus_error_strip_remote_error(error);
+        return take_error(error, "the file manager could not show the file");
+    }
     g_variant_unref(reply);
-    return {};
+    return true;
 }
 
 class GioOpener final : public toolkit::Opener {
@@ -75,7 +106,9 @@ public:
         GError* error = nullptr;
         GCharPtr file_uri(g_filename_to_uri(file.c_str(), nullptr, &error));
         if (!file_uri) return take_error(error, "not an absolute path: " + file);
-        if (show_in_file_manager(file_uri.get())) return {};
+        const Result<bool> shown = show_in_file_manager(file_uri.get());
+        if (!shown) return shown.error();
+        if (shown.value()) return {};
 
         // No file manager on the bus: open the folder itself, without the selection.
         GCharPtr folder(g_path_get_dirname(file.c_str()));
