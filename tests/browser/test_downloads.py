@@ -1,0 +1,132 @@
+"""Downloads in the real shell: each finished download lands complete in the engine's
+download folder and is shown in the file manager (FileManager1 on the session bus), or its
+folder is opened when no file manager is there; a file manager that refuses is reported.
+Downloads the page starts itself from blob: and data: addresses take the same road."""
+
+import os
+import time
+import unittest
+import urllib.parse
+
+from harness import ShellTestCase, scaled
+from harness.config import site_dir
+from harness.events import wait_until
+
+APP = "app.orvanta.com"
+PAGE = "/dl-page"
+REVEAL_FAILED = "Indirilen dosya Finder'da gosterilemedi: "
+# How long a finished download is watched for a second reveal or a stray line.
+GRACE_SECONDS = 2
+
+
+def served_file(name):
+    """The bytes the stand-in application serves as /api/files/<name>."""
+    with open(os.path.join(site_dir(), "app", "api", "files", name), "rb") as f:
+        return f.read()
+
+
+def file_uri(path):
+    return "file://" + urllib.parse.quote(path)
+
+
+def reveals_of(fx, path):
+    uri = file_uri(path)
+    return [c for c in fx.recorded_reveals() if c["method"] == "ShowItems" and uri in c["uris"]]
+
+
+def wait_for_revealed_download(test, name, timeout=None):
+    """Waits until the file manager was asked to show <downloads>/<name>; returns the file's
+    bytes. The reveal comes with the finish, so the file must be complete by then."""
+    path = os.path.join(test.fx.desktop.downloads, name)
+    calls = wait_until(lambda: reveals_of(test.fx, path), timeout or scaled(30))
+    test.assertTrue(calls, f"{name} was not shown in the file manager; downloads: "
+                    f"{test.fx.desktop.downloaded_files()}, calls: {test.fx.recorded_reveals()}")
+    test.assertEqual(calls[0]["uris"], [file_uri(path)])
+    with open(path, "rb") as f:
+        return f.read()
+
+
+def open_page(test, path=PAGE):
+    """Starts the shell and brings the window to one of the stand-in pages; returns the log
+    mark of that page's load (its layout report, for clicks, comes after it)."""
+    test.fx.launch()
+    test.assertIsNotNone(test.fx.wait_for_report("load"), "the start page never loaded")
+    mark = test.fx.mark()
+    test.fx.run_js(f"location.href = '{path}'")
+    load = test.fx.wait_for_report("load", after=mark,
+                                   where=lambda r: r["page"] == f"https://{APP}{path}")
+    test.assertIsNotNone(load, f"{path} never loaded")
+    return mark
+
+
+class PageDownloadTest(ShellTestCase):
+    def test_blob_and_data_downloads_are_saved_and_shown_in_the_file_manager(self):
+        page_mark = open_page(self)
+
+        mark = self.fx.mark()
+        self.fx.click_element("dl_blob", after=page_mark)
+        blob = self.fx.wait_for_report("blob-url", after=mark)
+        self.assertTrue(blob["url"].startswith(f"blob:https://{APP}/"), blob["url"])
+        self.assertEqual(wait_for_revealed_download(self, "dl-blob.bin"),
+                         bytes(i % 256 for i in range(1024)))
+
+        self.fx.click_element("dl_data", after=page_mark)
+        self.assertEqual(wait_for_revealed_download(self, "dl-data.txt"),
+                         "Veri adresinden indirme: çğıöşü\n".encode())
+
+        time.sleep(GRACE_SECONDS)
+        # each shown once, both saved under the names the page gave, nothing else written
+        self.assertEqual(len(reveals_of(self.fx, os.path.join(self.fx.desktop.downloads, "dl-blob.bin"))), 1)
+        self.assertEqual(len(reveals_of(self.fx, os.path.join(self.fx.desktop.downloads, "dl-data.txt"))), 1)
+        self.assertEqual(len(self.fx.recorded_reveals()), 2)
+        self.assertEqual(self.fx.desktop.downloaded_files(), ["dl-blob.bin", "dl-data.txt"])
+        # neither address goes over the network, and nothing is handed to another program
+        self.assertEqual([r["path"] for r in self.fx.requests(after=mark)
+                          if not r["path"].startswith("/__")], [])
+        self.assertEqual(self.fx.recorded_opens(), [])
+        self.assertEqual(self.fx.diagnostic_lines(), [])
+        self.assertEqual(self.fx.run_js("return location.href"), f"https://{APP}{PAGE}")
+
+
+class NoFileManagerTest(ShellTestCase):
+    fixture_options = {"filemanager": False}
+
+    def test_without_a_file_manager_the_containing_folder_is_opened(self):
+        page_mark = open_page(self)
+        self.fx.click_element("open_api", after=page_mark)
+        downloads = self.fx.desktop.downloads
+        opens = self.fx.wait_for_open(downloads)
+        self.assertIn(downloads, opens, "the download folder was not opened")
+        path = os.path.join(downloads, "dl-reveal.csv")
+        self.assertTrue(os.path.isfile(path), self.fx.desktop.downloaded_files())
+        with open(path, "rb") as f:
+            self.assertEqual(f.read(), served_file("dl-reveal.csv"))
+        time.sleep(GRACE_SECONDS)
+        self.assertEqual(self.fx.desktop.downloaded_files(), ["dl-reveal.csv"])
+        # GIO hands a local folder over as its path; the folder once, and nothing else
+        self.assertEqual(self.fx.recorded_opens(), [downloads])
+        self.assertEqual(self.fx.diagnostic_lines(), [])
+
+
+class RefusingFileManagerTest(ShellTestCase):
+    fixture_options = {"reveal_fails": True}
+
+    def test_a_file_manager_that_refuses_is_reported_in_one_line(self):
+        page_mark = open_page(self)
+        self.fx.click_element("open_api", after=page_mark)
+        # the file manager is asked (and refuses) only once the download is complete
+        self.assertEqual(wait_for_revealed_download(self, "dl-reveal.csv"),
+                         served_file("dl-reveal.csv"))
+        lines = wait_until(self.fx.diagnostic_lines, scaled(10))
+        time.sleep(GRACE_SECONDS)
+        self.assertTrue(lines, "the refusal was not reported")
+        self.assertEqual(self.fx.diagnostic_lines(),
+                         [REVEAL_FAILED + "the stand-in file manager refuses"])
+        # a file manager answered: this is no case for opening the folder instead
+        self.assertEqual(self.fx.recorded_opens(), [])
+        self.assertEqual(len(self.fx.recorded_reveals()), 1)
+        self.assertTrue(self.fx.shell.running())
+
+
+if __name__ == "__main__":
+    unittest.main()
