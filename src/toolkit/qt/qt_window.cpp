@@ -4,6 +4,7 @@
 #include <QMenuBar>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QTimer>
 #include <QWebEngineFullScreenRequest>
 #include <QWebEngineNewWindowRequest>
 #include <QWebEngineProfile>
@@ -48,8 +49,24 @@ Status QtWebView::navigate(const url::Url& target) {
     if (!view_) return make_error("the web view no longer exists");
     const QUrl url = to_qurl(target);
     if (!url.isValid()) return make_error("the engine cannot load " + target.href());
+    if (!first_load_started_) {
+        waiting_.push_back(url);
+        return {};
+    }
     view_->page()->load(url);
     return {};
+}
+
+void QtWebView::first_load_started() {
+    if (first_load_started_) return;
+    first_load_started_ = true;
+    // Each load replaces the one before, so the window ends on the last, as if they had
+    // been asked for one after the other.
+    const std::vector<QUrl> waiting = std::move(waiting_);
+    waiting_.clear();
+    for (const QUrl& url : waiting) {
+        if (view_) view_->page()->load(url);
+    }
 }
 
 Status QtWebView::evaluate_script(std::string_view script) {
@@ -126,6 +143,9 @@ QtWindow::QtWindow(WindowDescription description, QWebEngineProfile* profile)
             hooks_.title_changed(*webview_, std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())));
         }
     });
+    // loadFinished too: a first load that fails before it starts must not hold the others.
+    QObject::connect(page_, &QWebEnginePage::loadStarted, view_, [this] { webview_->first_load_started(); });
+    QObject::connect(page_, &QWebEnginePage::loadFinished, view_, [this] { webview_->first_load_started(); });
     QObject::connect(page_, &QWebEnginePage::newWindowRequested, view_,
                      [this](QWebEngineNewWindowRequest& request) {
                          // Not opening the request in a page declines it: no window appears.
@@ -151,7 +171,11 @@ QtWindow::QtWindow(WindowDescription description, QWebEngineProfile* profile)
     window->resize(static_cast<int>(std::lround(inner_size_.width)),
                    static_cast<int>(std::lround(inner_size_.height)));
     page_->load(to_qurl(description.initial_url));
-    window->show();
+    // Mapped on the next turn of the event loop, once whoever created the window is done
+    // with it: the set-up step adds the menu bar right after, which makes the window taller.
+    // A web view that changes size after it was shown, while its first page is starting,
+    // delays that page's load event by about a tenth of a second (bench/startup).
+    QTimer::singleShot(0, window, [window] { window->show(); });
 }
 
 QtWindow::~QtWindow() {

@@ -8,6 +8,7 @@
 #include <QWebEngineView>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "toolkit/api.h"
 
@@ -35,10 +36,16 @@ public:
     Status evaluate_script(std::string_view script) override;
     Status print() override;
 
+    // Until the first page has started loading, navigations wait their turn: a load asked
+    // for in the same step as the first one would replace it before it ever started.
+    void first_load_started();
+
 private:
     std::string label_;
     QPointer<QWebEngineView> view_;
     bool printing_ = false;
+    bool first_load_started_ = false;
+    std::vector<QUrl> waiting_;
 };
 
 class QtWindow final : public Window {
