@@ -137,7 +137,16 @@ QtApplication::~QtApplication() {
 
 int QtApplication::run() {
     QTimer::singleShot(0, qapp_.get(), [this] {
+        setting_up_ = true;
         if (setup_) (void)setup_(*this);
+        setting_up_ = false;
+        // The set-up step's windows are mapped only now, at their final size: the menu bar
+        // it installs after creating the main window makes that window taller, and a web view
+        // that changes size after it was shown, while its first page is starting, delays the
+        // page's load event by 0.1-0.2 s. In this same turn of the event loop, not a later
+        // one: showing a window costs the main thread tens of milliseconds, which then falls
+        // between the engine's first navigation steps instead of before them (bench/README.md).
+        for (auto& [label, window] : windows_) window->show();
     });
     return QApplication::exec();
 }
@@ -150,6 +159,7 @@ Status QtApplication::create_window(WindowDescription description) {
     std::string label = description.label;
     auto window = std::make_unique<QtWindow>(std::move(description), profile_);
     if (menu_) window->set_menu_bar(make_menu_bar(*window));
+    if (!setting_up_) window->show();
     windows_[label] = std::move(window);
     return {};
 }

@@ -56,6 +56,7 @@ private:
     std::optional<MenuBar> menu_;
     std::vector<MenuHandler> menu_handlers_;
     std::unique_ptr<ShortcutRouter> shortcuts_;
+    bool setting_up_ = false;
 };
 
 class QtApplicationBuilder final : public ApplicationBuilder {

@@ -4,7 +4,6 @@
 #include <QMenuBar>
 #include <QPrintDialog>
 #include <QPrinter>
-#include <QTimer>
 #include <QWebEngineFullScreenRequest>
 #include <QWebEngineNewWindowRequest>
 #include <QWebEngineProfile>
@@ -171,11 +170,10 @@ QtWindow::QtWindow(WindowDescription description, QWebEngineProfile* profile)
     window->resize(static_cast<int>(std::lround(inner_size_.width)),
                    static_cast<int>(std::lround(inner_size_.height)));
     page_->load(to_qurl(description.initial_url));
-    // Mapped on the next turn of the event loop, once whoever created the window is done
-    // with it: the set-up step adds the menu bar right after, which makes the window taller.
-    // A web view that changes size after it was shown, while its first page is starting,
-    // delays that page's load event by about a tenth of a second (bench/startup).
-    QTimer::singleShot(0, window, [window] { window->show(); });
+}
+
+void QtWindow::show() {
+    if (window_) window_->show();
 }
 
 QtWindow::~QtWindow() {

@@ -63,6 +63,8 @@ public:
     bool has_own_menu() const { return has_menu_; }
     // Puts the menu bar on the window, keeping the web view's area at its inner size.
     void set_menu_bar(class QMenuBar* bar);
+    // A new window starts loading its page at once but is not mapped until this is called.
+    void show();
 
 private:
     std::string label_;
