@@ -1,0 +1,1 @@
+"""The start-up and memory benchmark of the shell against the bare engine (bench/startup)."""
