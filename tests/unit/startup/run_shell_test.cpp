@@ -68,6 +68,19 @@ public:
     Status reveal_in_folder(std::string_view) override { return {}; }
 };
 
+// A set-up step's application, for tests that only look at what wraps the step.
+class NoApplication final : public toolkit::Application {
+public:
+    Status create_window(toolkit::WindowDescription) override { return {}; }
+    toolkit::Window* find_window(std::string_view) override { return nullptr; }
+    Status install_menu(const toolkit::MenuBar&) override { return {}; }
+    void on_menu_event(MenuHandler) override {}
+    toolkit::Opener& opener() override { return opener_; }
+    toolkit::DeepLinks& deep_links() override { return links_; }
+    NullOpener opener_;
+    services::DeepLinkService links_;
+};
+
 struct Harness {
     Journal journal;
     RecordingBuilder builder{journal};
@@ -195,17 +208,6 @@ TEST_F(RunShellDeathTest, BuildFailure) {
 }
 
 TEST_F(RunShellDeathTest, SetupFailure) {
-    class NoApplication final : public toolkit::Application {
-    public:
-        Status create_window(toolkit::WindowDescription) override { return {}; }
-        toolkit::Window* find_window(std::string_view) override { return nullptr; }
-        Status install_menu(const toolkit::MenuBar&) override { return {}; }
-        void on_menu_event(MenuHandler) override {}
-        toolkit::Opener& opener() override { return opener_; }
-        toolkit::DeepLinks& deep_links() override { return links_; }
-        NullOpener opener_;
-        services::DeepLinkService links_;
-    };
     EXPECT_EXIT(
         {
             auto step = fatal_on_failure(
@@ -226,17 +228,7 @@ TEST(RunShell, ASucceedingSetupStepPassesThrough) {
             return {};
         },
         [](std::string_view) { ADD_FAILURE() << "fatal handler called"; });
-    class NoApplication final : public toolkit::Application {
-    public:
-        Status create_window(toolkit::WindowDescription) override { return {}; }
-        toolkit::Window* find_window(std::string_view) override { return nullptr; }
-        Status install_menu(const toolkit::MenuBar&) override { return {}; }
-        void on_menu_event(MenuHandler) override {}
-        toolkit::Opener& opener() override { return opener_; }
-        toolkit::DeepLinks& deep_links() override { return links_; }
-        NullOpener opener_;
-        services::DeepLinkService links_;
-    } app;
+    NoApplication app;
     EXPECT_TRUE(step(app).ok());
     EXPECT_EQ(calls, 1);
 }
