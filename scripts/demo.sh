@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Try the shell with no network: it shows the bundled stand-in application, served on
 # loopback, and a recording program stands in for the browser, mail program and file
-# manager. Installs what it needs (Debian 12), builds the shell if build/ has none.
+# manager. Installs what it needs (Debian 12), brings the shell in build/ up to date.
 #
 #   scripts/demo.sh                                       run until the window is closed
 #   scripts/demo.sh --screenshot shot.png [--menu File]   take a screenshot and end
@@ -28,10 +28,11 @@ cd "$root"
 # The build's packages and the harness's (nothing happens when all are present).
 "$root/scripts/install-deps.sh" --tests
 
-if [[ ! -x build/orvanta-desktop ]]; then
+# Incremental: nothing to do when build/ is current, and never an outdated shell.
+if [[ ! -f build/CMakeCache.txt ]]; then
     cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
-    cmake --build build -j2
 fi
+cmake --build build -j2 --target orvanta-desktop
 
 cd tests/browser
 PYTHONDONTWRITEBYTECODE=1 exec /usr/bin/python3 -m harness.demo --binary "$root/build/orvanta-desktop" \
