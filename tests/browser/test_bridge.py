@@ -6,7 +6,7 @@ signal."""
 import time
 import unittest
 
-from harness import ShellTestCase, scaled
+from harness import StartPageTestCase, scaled
 from harness.events import wait_until
 
 APP = "app.orvanta.com"
@@ -22,21 +22,8 @@ OPEN_FAILED_PREFIX = "Harici adres acilamadi: "
 PRINT_FAILED_PREFIX = "Yazdirma penceresi acilamadi: "
 
 
-class BridgeTestCase(ShellTestCase):
+class BridgeTestCase(StartPageTestCase):
     """One shell per test, started on the start page."""
-
-    def setUp(self):
-        super().setUp()
-        self.fx.launch()
-        self.assertIsNotNone(self.fx.wait_for_report("load"), "the start page never loaded")
-
-    def go_to(self, address):
-        mark = self.fx.mark()
-        self.fx.run_js(f"location.href = {address!r}")
-        load = self.fx.wait_for_report(
-            "load", after=mark, where=lambda r: r["page"] == address and r["framed"] == "false")
-        self.assertIsNotNone(load, f"{address} did not load in the window")
-        return load
 
     def titles(self, mark, count):
         """The page's titles after mark as (title, ms since the page started), in the page's

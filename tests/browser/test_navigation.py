@@ -8,7 +8,7 @@ Only file: addresses never reach the hook: the engine stops them inside the page
 import time
 import unittest
 
-from harness import ShellTestCase, scaled
+from harness import StartPageTestCase, scaled
 from harness.events import wait_until
 
 APP = "app.orvanta.com"
@@ -23,23 +23,8 @@ HANDOFF_FAILED_PREFIX = "Harici baglanti sistem tarayicisinda acilamadi: "
 ENGINE_BLOCKED_FILE = "Not allowed to load local resource: file:///etc/hostname"
 
 
-class NavigationTestCase(ShellTestCase):
+class NavigationTestCase(StartPageTestCase):
     """One shell per test, started on the start page."""
-
-    def setUp(self):
-        super().setUp()
-        self.fx.launch()
-        self.assertIsNotNone(self.fx.wait_for_report("load"), "the start page never loaded")
-
-    def go_to(self, address):
-        """A script navigation of the top-level page to an application page; returns the
-        page's load report."""
-        mark = self.fx.mark()
-        self.fx.run_js(f"location.href = {address!r}")
-        load = self.fx.wait_for_report(
-            "load", after=mark, where=lambda r: r["page"] == address and r["framed"] == "false")
-        self.assertIsNotNone(load, f"{address} did not load in the window")
-        return load
 
     def stay_on(self, address):
         """Back to address unless the window is still there (a failed case may have left)."""

@@ -503,3 +503,22 @@ class ShellTestCase(unittest.TestCase):
         tail = self.fx.runs[-1].stderr_text().splitlines()[-40:] if self.fx.runs else []
         sys.stderr.write(f"\n--- {self.id()}: artifacts in {directory}; last stderr lines:\n"
                          + "\n".join(tail) + "\n")
+
+
+class StartPageTestCase(ShellTestCase):
+    """One shell per test, started and loaded on the start page."""
+
+    def setUp(self):
+        super().setUp()
+        self.fx.launch()
+        self.assertIsNotNone(self.fx.wait_for_report("load"), "the start page never loaded")
+
+    def go_to(self, address):
+        """A script navigation of the top-level page to an application page; returns the
+        page's load report."""
+        mark = self.fx.mark()
+        self.fx.run_js(f"location.href = {address!r}")
+        load = self.fx.wait_for_report(
+            "load", after=mark, where=lambda r: r["page"] == address and r["framed"] == "false")
+        self.assertIsNotNone(load, f"{address} did not load in the window")
+        return load
