@@ -39,5 +39,13 @@ foreach(_pair "APP_HOST;PRODUCT_DOMAIN" "BACKEND_HOST;BACKEND_DOMAIN")
 endforeach()
 
 message(STATUS "Orvanta application origin: ${APP_ORIGIN}")
+
+# The configuration record, with the settings above substituted into it.
+set(_orvanta_config_json ${CMAKE_CURRENT_LIST_DIR}/../config/app.json)
+set(_orvanta_icon_rgba ${CMAKE_CURRENT_LIST_DIR}/../icons/32x32.rgba)
+set_property(DIRECTORY ${CMAKE_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+    ${_orvanta_config_json} ${_orvanta_icon_rgba})
+orvanta_generate_config(${_orvanta_config_json} ${_orvanta_icon_rgba}
+    ${CMAKE_BINARY_DIR}/generated/config/embedded_config_data.h)
 configure_file(${CMAKE_CURRENT_LIST_DIR}/../config/build_settings.h.in
     ${CMAKE_BINARY_DIR}/generated/config/build_settings.h @ONLY)
