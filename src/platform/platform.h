@@ -5,7 +5,9 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/result.h"
 #include "toolkit/api.h"
@@ -17,6 +19,11 @@ std::unique_ptr<toolkit::Opener> make_system_opener();
 
 // Runs body on a new thread with the given name and stack size and waits for it.
 Status run_on_named_thread(std::string_view name, std::size_t stack_bytes, std::function<void()> body);
+
+// The process's command line as UTF-8 texts, the program path first. On Windows it comes
+// from the wide command line, since argv there is in the ANSI code page and loses what
+// that cannot spell.
+std::vector<std::string> command_line_arguments(int argc, char** argv);
 
 // Names the calling (main) thread where that does not rename the process.
 void name_main_thread();

@@ -3,6 +3,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QIcon>
+#include <QImage>
+#include <QPixmap>
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QMenu>
@@ -16,7 +19,9 @@
 #include <type_traits>
 #include <utility>
 
+#include "platform/platform.h"
 #include "toolkit/accelerator.h"
+#include "toolkit/qt/content_scheme.h"
 #include "toolkit/qt/qt_window.h"
 
 namespace orvanta::toolkit::qt {
@@ -121,8 +126,18 @@ QtApplication::QtApplication(std::unique_ptr<QApplication> qapp, config::Embedde
         QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)).filePath(identifier));
     profile_->setCachePath(
         QDir(QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation)).filePath(identifier));
+    profile_->installUrlSchemeHandler(QByteArray::fromStdString(config_.content_scheme),
+                                      new ContentSchemeHandler(config_.policy_text(), profile_));
     QObject::connect(profile_, &QWebEngineProfile::downloadRequested, profile_,
                      [this](QWebEngineDownloadRequest* request) { download_requested(request); });
+
+    // Every window that is given no icon of its own shows the default one.
+    const config::WindowIcon& icon = config_.default_window_icon;
+    if (icon.width > 0 && icon.rgba.size() == std::size_t{icon.width} * icon.height * 4) {
+        const QImage image(icon.rgba.data(), static_cast<int>(icon.width), static_cast<int>(icon.height),
+                           static_cast<qsizetype>(icon.width) * 4, QImage::Format_RGBA8888);
+        QApplication::setWindowIcon(QIcon(QPixmap::fromImage(image.copy())));
+    }
 
     qapp_->installEventFilter(shortcuts_.get());
 }
@@ -308,12 +323,13 @@ void QtApplicationBuilder::set_setup(SetupStep step) { setup_ = std::move(step);
 
 Result<std::unique_ptr<RunnableApplication>> QtApplicationBuilder::build(config::EmbeddedConfig config) {
     // The command line as the process received it, before Qt takes out options of its own.
-    std::vector<std::string> arguments(argv_, argv_ + argc_);
+    const std::vector<std::string> arguments = platform::command_line_arguments(argc_, argv_);
 
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QCoreApplication::setApplicationName(QString::fromStdString(config.package_name));
     QCoreApplication::setApplicationVersion(QString::fromStdString(config.version));
     QGuiApplication::setDesktopFileName(QString::fromStdString(config.identifier));
+    register_content_scheme(config.content_scheme);
     auto qapp = std::make_unique<QApplication>(argc_, argv_);
 
     for (auto& service : services_) {

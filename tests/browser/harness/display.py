@@ -148,6 +148,24 @@ class X11:
         finally:
             d.close()
 
+    def window_icons(self, wid):
+        """The images of the window's _NET_WM_ICON: (width, height, [ARGB pixel, ...])
+        each, ARGB as 32-bit numbers, not premultiplied, rows from the top."""
+        d = self._open()
+        try:
+            w = d.create_resource_object("window", wid)
+            prop = w.get_full_property(d.intern_atom("_NET_WM_ICON"), X.AnyPropertyType,
+                                       sizehint=1 << 20)
+            values = list(prop.value) if prop is not None else []
+        finally:
+            d.close()
+        icons = []
+        while len(values) >= 2:
+            width, height = values[0], values[1]
+            icons.append((width, height, values[2:2 + width * height]))
+            values = values[2 + width * height:]
+        return icons
+
     # ---------------------------------------------------------------- geometry
     def geometry(self, wid):
         """Position on the screen and size of the window, in device pixels."""

@@ -1,0 +1,29 @@
+#include "toolkit/qt/content_scheme.h"
+
+#include <QWebEngineUrlRequestJob>
+#include <QWebEngineUrlScheme>
+#include <QtGlobal>
+
+namespace orvanta::toolkit::qt {
+
+void register_content_scheme(const std::string& name) {
+    QWebEngineUrlScheme scheme(QByteArray::fromStdString(name));
+    scheme.setSyntax(QWebEngineUrlScheme::Syntax::Host);
+    scheme.setFlags(QWebEngineUrlScheme::SecureScheme | QWebEngineUrlScheme::CorsEnabled);
+    QWebEngineUrlScheme::registerScheme(scheme);
+}
+
+ContentSchemeHandler::ContentSchemeHandler(std::string policy, QObject* parent)
+    : QWebEngineUrlSchemeHandler(parent), policy_(QByteArray::fromStdString(policy)) {}
+
+void ContentSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job) {
+#if QT_VERSION >= QT_VERSION_CHECK(6, 6, 0)
+    // What this scheme answers carries the shell's policy. Qt 6.4 and 6.5 cannot attach
+    // response headers from a scheme handler at all.
+    job->setAdditionalResponseHeaders({{QByteArrayLiteral("Content-Security-Policy"), policy_}});
+#endif
+    // The configuration embeds no files: every address of the scheme is unknown.
+    job->fail(QWebEngineUrlRequestJob::UrlNotFound);
+}
+
+}  // namespace orvanta::toolkit::qt
