@@ -1,5 +1,13 @@
 # One place for warnings and sanitizers, applied per target.
 function(orvanta_set_warnings target)
+    if(MSVC)
+        # Sources are UTF-8 (the menu labels hold U+2026).
+        target_compile_options(${target} PRIVATE /W4 /utf-8 /permissive-)
+        if(ORVANTA_WERROR)
+            target_compile_options(${target} PRIVATE /WX)
+        endif()
+        return()
+    endif()
     target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wshadow -Wconversion
         -Wno-sign-conversion -Wnon-virtual-dtor -Wold-style-cast -Woverloaded-virtual)
     if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
@@ -12,6 +20,11 @@ function(orvanta_set_warnings target)
         target_compile_options(${target} PRIVATE -Werror)
     endif()
 endfunction()
+
+if(MSVC)
+    # Every target, including those that do not take the warnings above.
+    add_compile_options(/utf-8)
+endif()
 
 if(ORVANTA_SANITIZE)
     add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=all)

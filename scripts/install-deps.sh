@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the project needs: the build's, and with --tests the
-# browser-test harness's. Does nothing when they are all present already.
+# Installs the Debian packages the project needs: the build's, and with --tests the tests'
+# (tests/packages.txt, tests/browser/packages.txt). Does nothing when they are all present
+# already.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
 lists=("$root/scripts/packages.txt")
 if [[ "${1:-}" == "--tests" ]]; then
-    lists+=("$root/tests/browser/packages.txt")
+    lists+=("$root/tests/packages.txt" "$root/tests/browser/packages.txt")
 fi
 
 mapfile -t wanted < <(cat "${lists[@]}" 2>/dev/null | sed -e 's/#.*//' -e 's/[[:space:]]//g' | grep -v '^$' | sort -u)

@@ -12,9 +12,21 @@ struct ThreadStart {
     std::function<void()> body;
 };
 
+// Looked up at run time: older SDK headers (MinGW-w64 10 among them) do not declare it, and
+// Windows before 10 1607 does not have it; a thread without a name works all the same.
+void set_thread_description(const wchar_t* name) {
+    using SetThreadDescriptionFunction = HRESULT(WINAPI*)(HANDLE, PCWSTR);
+    static const auto function = [] {
+        const FARPROC found = GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "SetThreadDescription");
+        // Through void(*)(), the one function pointer type every other converts to cleanly.
+        return reinterpret_cast<SetThreadDescriptionFunction>(reinterpret_cast<void (*)()>(found));
+    }();
+    if (function) function(GetCurrentThread(), name);
+}
+
 DWORD WINAPI thread_main(LPVOID arg) {
     auto* start = static_cast<ThreadStart*>(arg);
-    SetThreadDescription(GetCurrentThread(), start->name.c_str());
+    set_thread_description(start->name.c_str());
     start->body();
     return 0;
 }
@@ -41,6 +53,6 @@ Status run_on_named_thread(std::string_view name, std::size_t stack_bytes, std::
     return {};
 }
 
-void name_main_thread() { SetThreadDescription(GetCurrentThread(), L"main"); }
+void name_main_thread() { set_thread_description(L"main"); }
 
 }  // namespace orvanta::platform
