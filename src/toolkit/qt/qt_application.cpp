@@ -326,9 +326,14 @@ Result<std::unique_ptr<RunnableApplication>> QtApplicationBuilder::build(config:
     const std::vector<std::string> arguments = platform::command_line_arguments(argc_, argv_);
 
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    QCoreApplication::setApplicationName(QString::fromStdString(config.package_name));
+    // One name for the desktop to group the windows under the installed entry and icon: the
+    // identifier is the application id (Wayland app_id, X11 _GTK_APPLICATION_ID), the
+    // X11 WM_CLASS class and the desktop file ID less ".desktop". Qt takes a trailing
+    // ".desktop" off the name it is given, and the identifier itself ends in ".desktop".
+    const QString identifier = QString::fromStdString(config.identifier);
+    QCoreApplication::setApplicationName(identifier);
     QCoreApplication::setApplicationVersion(QString::fromStdString(config.version));
-    QGuiApplication::setDesktopFileName(QString::fromStdString(config.identifier));
+    QGuiApplication::setDesktopFileName(identifier + QStringLiteral(".desktop"));
     register_content_scheme(config.content_scheme);
     auto qapp = std::make_unique<QApplication>(argc_, argv_);
 

@@ -148,6 +148,27 @@ class X11:
         finally:
             d.close()
 
+    def wm_class(self, wid):
+        """The window's WM_CLASS as (instance, class)."""
+        d = self._open()
+        try:
+            return tuple(d.create_resource_object("window", wid).get_wm_class() or (None, None))
+        finally:
+            d.close()
+
+    def text_property(self, wid, name):
+        """A UTF-8 or Latin-1 text property of the window; None where it is not set."""
+        d = self._open()
+        try:
+            w = d.create_resource_object("window", wid)
+            prop = w.get_full_property(d.intern_atom(name), X.AnyPropertyType)
+            if prop is None:
+                return None
+            value = prop.value
+            return value.decode("utf-8", "replace") if isinstance(value, bytes) else str(value)
+        finally:
+            d.close()
+
     def window_icons(self, wid):
         """The images of the window's _NET_WM_ICON: (width, height, [ARGB pixel, ...])
         each, ARGB as 32-bit numbers, not premultiplied, rows from the top."""

@@ -1,0 +1,109 @@
+"""The shell as it is installed: the tree `cmake --install` writes, and the Debian package
+built by scripts/package-deb.sh, with the desktop's validators and lintian."""
+
+import os
+import subprocess
+import tempfile
+import unittest
+
+SOURCE = os.environ["ORVANTA_SOURCE_DIR"]
+BUILD = os.environ["ORVANTA_BUILD_DIR"]
+DEB_BUILD = os.environ["ORVANTA_DEB_BUILD_DIR"]
+DEB_FILE = os.environ["ORVANTA_DEB_FILE"]
+IDENTIFIER = os.environ["ORVANTA_IDENTIFIER"]
+VERSION = os.environ["ORVANTA_VERSION"]
+
+
+def installed_files(prefix):
+    """The files of the install layout below prefix (no leading slash)."""
+    return {
+        f"{prefix}/bin/orvanta-desktop",
+        f"{prefix}/share/applications/{IDENTIFIER}.desktop",
+        f"{prefix}/share/metainfo/{IDENTIFIER}.metainfo.xml",
+        f"{prefix}/share/icons/hicolor/32x32/apps/{IDENTIFIER}.png",
+        f"{prefix}/share/icons/hicolor/128x128/apps/{IDENTIFIER}.png",
+        f"{prefix}/share/icons/hicolor/256x256/apps/{IDENTIFIER}.png",
+        f"{prefix}/share/icons/hicolor/scalable/apps/{IDENTIFIER}.svg",
+        f"{prefix}/share/doc/orvanta-desktop/copyright",
+        f"{prefix}/share/doc/orvanta-desktop/changelog.gz",
+    }
+
+
+def files_below(root):
+    found = set()
+    for directory, _dirs, files in os.walk(root):
+        for name in files:
+            found.add(os.path.relpath(os.path.join(directory, name), root))
+    return found
+
+
+def run(*argv, **kwargs):
+    return subprocess.run(argv, capture_output=True, text=True, **kwargs)
+
+
+class InstallTreeTest(unittest.TestCase):
+    def test_cmake_install_honours_prefix_and_destdir(self):
+        with tempfile.TemporaryDirectory() as destdir:
+            done = run("cmake", "--install", BUILD, "--prefix", "/usr/local",
+                       env=dict(os.environ, DESTDIR=destdir))
+            self.assertEqual(done.returncode, 0, done.stderr)
+            self.assertEqual(files_below(destdir), installed_files("usr/local"))
+            binary = os.path.join(destdir, "usr/local/bin/orvanta-desktop")
+            self.assertTrue(os.access(binary, os.X_OK))
+
+            desktop = os.path.join(destdir, f"usr/local/share/applications/{IDENTIFIER}.desktop")
+            done = run("desktop-file-validate", desktop)
+            self.assertEqual((done.returncode, done.stdout + done.stderr), (0, ""))
+            with open(desktop, encoding="utf-8") as f:
+                entry = dict(line.split("=", 1) for line in f.read().splitlines() if "=" in line)
+            self.assertEqual(entry["Exec"], "orvanta-desktop %u")
+            self.assertEqual(entry["MimeType"], "x-scheme-handler/orvanta;")
+            self.assertEqual(entry["Icon"], IDENTIFIER)
+            # the class of the window's WM_CLASS, which the browser tests read off the window
+            self.assertEqual(entry["StartupWMClass"], IDENTIFIER)
+
+            metainfo = os.path.join(destdir, f"usr/local/share/metainfo/{IDENTIFIER}.metainfo.xml")
+            done = run("appstreamcli", "validate", "--no-net", "--pedantic", metainfo)
+            self.assertEqual(done.returncode, 0, done.stdout + done.stderr)
+
+
+class DebianPackageTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        done = run(os.path.join(SOURCE, "scripts", "package-deb.sh"), DEB_BUILD)
+        if done.returncode != 0:
+            raise RuntimeError("scripts/package-deb.sh failed:\n" + done.stderr[-4000:])
+        cls.deb = done.stdout.strip().splitlines()[-1]
+
+    def test_file_name_and_control_fields(self):
+        self.assertEqual(self.deb, DEB_FILE)
+        self.assertEqual(os.path.basename(self.deb), f"orvanta-desktop_{VERSION}_amd64.deb")
+        fields = {}
+        for name in ("Package", "Version", "Architecture", "Maintainer", "Depends", "Description",
+                     "Section"):
+            done = run("dpkg-deb", "--field", self.deb, name)
+            fields[name] = done.stdout.strip()
+        self.assertEqual(fields["Package"], "orvanta-desktop")
+        self.assertEqual(fields["Version"], VERSION)
+        self.assertEqual(fields["Architecture"], "amd64")
+        self.assertRegex(fields["Maintainer"], r"^.+ <[^@ ]+@[^@ ]+>$")
+        self.assertTrue(fields["Description"])
+        # computed from the binary's libraries, plus the engine's helper process
+        depends = {d.strip().split(" ")[0] for d in fields["Depends"].split(",")}
+        for package in ("libc6", "libqt6core6", "libqt6webenginecore6", "libqt6webenginewidgets6",
+                        "libicu72", "libglib2.0-0", "libqt6webenginecore6-bin"):
+            self.assertIn(package, depends)
+
+    def test_contents_are_the_install_layout_below_usr(self):
+        done = run("dpkg-deb", "--contents", self.deb)
+        self.assertEqual(done.returncode, 0, done.stderr)
+        files = set()
+        for line in done.stdout.splitlines():
+            if line.startswith("-"):
+                files.add(line.split()[-1].lstrip("./"))
+        self.assertEqual(files, installed_files("usr"))
+
+    def test_lintian_finds_no_errors(self):
+        done = run("lintian", "--no-tag-display-limit", self.deb)
+        errors = [line for line in done.stdout.splitlines() if line.startswith("E:")]
+        self.assertEqual(errors, [], done.stdout)
