@@ -4,7 +4,8 @@
 # manager. Installs what it needs (Debian 12), brings the shell in build/ up to date.
 #
 #   scripts/demo.sh                                       run until the window is closed
-#   scripts/demo.sh --screenshot shot.png [--menu File]   take a screenshot and end
+#   scripts/demo.sh --screenshot shot.png [--menu File | --download]
+#                                                         take a screenshot and end
 #   scripts/demo.sh 'orvanta://projeler/42?tab=notes'     start with a deep link
 set -euo pipefail
 

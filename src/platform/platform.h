@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,6 +25,18 @@ Status run_on_named_thread(std::string_view name, std::size_t stack_bytes, std::
 // from the wide command line, since argv there is in the ANSI code page and loses what
 // that cannot spell.
 std::vector<std::string> command_line_arguments(int argc, char** argv);
+
+// The application's progress on its launcher (a dock or task bar entry): a fraction from 0
+// to 1 while downloads run, nothing once none does. Where the desktop offers no such thing,
+// it shows nothing and fails nothing.
+class LauncherProgress {
+public:
+    virtual ~LauncherProgress() = default;
+    virtual void show(std::optional<double> fraction) = 0;
+};
+
+// For the application whose desktop file ID (identifier + ".desktop") is given.
+std::unique_ptr<LauncherProgress> make_launcher_progress(std::string_view desktop_file_id);
 
 // Names the calling (main) thread where that does not rename the process.
 void name_main_thread();

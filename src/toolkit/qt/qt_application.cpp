@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QIcon>
 #include <QImage>
 #include <QPixmap>
@@ -19,9 +20,11 @@
 #include <type_traits>
 #include <utility>
 
+#include "navigation/download_names.h"
 #include "platform/platform.h"
 #include "toolkit/accelerator.h"
 #include "toolkit/qt/content_scheme.h"
+#include "toolkit/qt/download_strip.h"
 #include "toolkit/qt/qt_window.h"
 
 namespace orvanta::toolkit::qt {
@@ -138,6 +141,8 @@ QtApplication::QtApplication(std::unique_ptr<QApplication> qapp, config::Embedde
                            static_cast<qsizetype>(icon.width) * 4, QImage::Format_RGBA8888);
         QApplication::setWindowIcon(QIcon(QPixmap::fromImage(image.copy())));
     }
+
+    launcher_ = platform::make_launcher_progress(config_.identifier + ".desktop");
 
     qapp_->installEventFilter(shortcuts_.get());
 }
@@ -290,6 +295,30 @@ QtWindow* QtApplication::window_of(const QObject* page) {
 
 void QtApplication::download_requested(QWebEngineDownloadRequest* request) {
     QtWindow* window = window_of(request->page());
+
+    // A name that neither a file in the folder nor another running download has: two
+    // downloads of one name would otherwise end up in one file.
+    const QDir folder(request->downloadDirectory());
+    const std::string name = unique_download_name(
+        request->downloadFileName().toStdString(), [&](std::string_view candidate) {
+            const QString path =
+                folder.filePath(QString::fromUtf8(candidate.data(), static_cast<qsizetype>(candidate.size())));
+            return QFileInfo::exists(path) || download_targets_.contains(path);
+        });
+    request->setDownloadFileName(QString::fromStdString(name));
+    const QString target = folder.filePath(request->downloadFileName());
+    download_targets_.insert(target);
+    running_downloads_.emplace_back(request);
+    const auto progress = [this] { report_download_progress(); };
+    QObject::connect(request, &QWebEngineDownloadRequest::receivedBytesChanged, profile_, progress);
+    QObject::connect(request, &QWebEngineDownloadRequest::totalBytesChanged, profile_, progress);
+    QObject::connect(request, &QWebEngineDownloadRequest::isFinishedChanged, profile_, [this, request, target] {
+        if (!request->isFinished()) return;
+        download_targets_.remove(target);
+        report_download_progress();
+    });
+    if (window && window->download_strip()) window->download_strip()->track(request);
+
     auto parsed = from_qurl(request->url());
     if (window && window->hooks().download && parsed) {
         const auto hook = window->hooks().download;
@@ -309,6 +338,32 @@ void QtApplication::download_requested(QWebEngineDownloadRequest* request) {
     }
     // A request that is not accepted here is cancelled by the engine.
     request->accept();
+}
+
+void QtApplication::report_download_progress() {
+    qint64 received = 0;
+    qint64 total = 0;
+    std::erase_if(running_downloads_, [](const QPointer<QWebEngineDownloadRequest>& request) {
+        return !request || request->isFinished();
+    });
+    for (const auto& request : running_downloads_) {
+        if (request->totalBytes() <= 0) continue;  // a size not known adds nothing
+        received += request->receivedBytes();
+        total += request->totalBytes();
+    }
+    // Whole percents: the launcher has no use for more, and the bus is spared a signal for
+    // every chunk that arrives.
+    int percent = -1;
+    if (!running_downloads_.empty()) {
+        percent = total > 0 ? static_cast<int>(std::min<qint64>(100, received * 100 / total)) : 0;
+    }
+    if (percent == launcher_percent_ || !launcher_) return;
+    launcher_percent_ = percent;
+    if (percent < 0) {
+        launcher_->show(std::nullopt);
+    } else {
+        launcher_->show(percent / 100.0);
+    }
 }
 
 // ---------------------------------------------------------------- QtApplicationBuilder

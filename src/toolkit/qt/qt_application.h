@@ -4,12 +4,15 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QSet>
+#include <QString>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "config/embedded_config.h"
+#include "platform/platform.h"
 #include "toolkit/api.h"
 #include "toolkit/builder.h"
 
@@ -44,6 +47,7 @@ private:
     QMenuBar* make_menu_bar(QtWindow& window);
     void download_requested(QWebEngineDownloadRequest* request);
     QtWindow* window_of(const QObject* page);
+    void report_download_progress();
 
     std::unique_ptr<QApplication> qapp_;
     config::EmbeddedConfig config_;
@@ -57,6 +61,11 @@ private:
     std::vector<MenuHandler> menu_handlers_;
     std::unique_ptr<ShortcutRouter> shortcuts_;
     bool setting_up_ = false;
+    // Files that running downloads write, so that a second one of the same name gets its own.
+    QSet<QString> download_targets_;
+    std::vector<QPointer<QWebEngineDownloadRequest>> running_downloads_;
+    std::unique_ptr<platform::LauncherProgress> launcher_;
+    int launcher_percent_ = -1;  // last shown; -1: hidden
 };
 
 class QtApplicationBuilder final : public ApplicationBuilder {

@@ -12,6 +12,8 @@
 #include <QWebEngineSettings>
 #include <cmath>
 
+#include "toolkit/qt/download_strip.h"
+
 namespace orvanta::toolkit::qt {
 
 Result<url::Url> from_qurl(const QUrl& url) {
@@ -165,6 +167,7 @@ QtWindow::QtWindow(WindowDescription description, QWebEngineProfile* profile)
 
     // The toolkit installs no drop handling of its own: the web view passes drops to the page.
     window->setCentralWidget(view_);
+    download_strip_ = new DownloadStrip(window, view_);
     view_->setMinimumSize(static_cast<int>(std::lround(description.min_inner_size.width)),
                           static_cast<int>(std::lround(description.min_inner_size.height)));
     window->resize(static_cast<int>(std::lround(inner_size_.width)),

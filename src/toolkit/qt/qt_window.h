@@ -58,6 +58,7 @@ public:
     Status set_fullscreen(bool fullscreen) override;
 
     QMainWindow* widget() const { return window_; }
+    class DownloadStrip* download_strip() const { return download_strip_; }
     ShellPage* page() const { return page_; }
     const WindowHooks& hooks() const { return hooks_; }
     bool has_own_menu() const { return has_menu_; }
@@ -74,6 +75,7 @@ private:
     QWebEngineView* view_ = nullptr;
     ShellPage* page_ = nullptr;
     std::unique_ptr<QtWebView> webview_;
+    class DownloadStrip* download_strip_ = nullptr;
     bool has_menu_ = false;
 };
 

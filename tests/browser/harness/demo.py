@@ -2,7 +2,7 @@
 display (or an own Xvfb when there is none), with the recording default handler in place
 of the browser, mail program and file manager.
 
-    python3 -m harness.demo [--screenshot FILE [--menu NAME]] [--xvfb] [--binary PATH]
+    python3 -m harness.demo [--screenshot FILE [--menu NAME | --download]] [--xvfb] [--binary PATH]
 """
 
 import argparse
@@ -23,13 +23,15 @@ def main(argv=None):
     parser.add_argument("--screenshot", metavar="FILE",
                         help="take a screenshot once the page has loaded, then end")
     parser.add_argument("--menu", choices=MENUS, help="with --screenshot: open this menu first")
+    parser.add_argument("--download", action="store_true",
+                        help="with --screenshot: take it while a slow download runs")
     parser.add_argument("--xvfb", action="store_true", help="use an own Xvfb even with $DISPLAY set")
     parser.add_argument("--binary", default=config.binary(), help="the shell binary")
     parser.add_argument("--site", default=config.site_dir(), help="the stand-in site folder")
     parser.add_argument("args", nargs="*", help="argument for the shell (a deep link)")
     options = parser.parse_args(argv)
-    if options.menu and not options.screenshot:
-        parser.error("--menu needs --screenshot")
+    if (options.menu or options.download) and not options.screenshot:
+        parser.error("--menu and --download need --screenshot")
     if not os.access(options.binary, os.X_OK):
         parser.error(f"no shell binary at {options.binary}")
 
@@ -78,6 +80,15 @@ def take_screenshot(fx, options):
     if options.menu:
         fx.open_menu(MENUS.index(options.menu))
         time.sleep(1.0)
+    if options.download:
+        # the stand-in server sends it slowly (harness/server.py, /__trickle)
+        fx.run_js("""
+            const link = document.createElement('a');
+            link.href = '/__trickle?name=proje-raporu.pdf&size=4200000&seconds=10';
+            link.download = '';
+            link.click();
+            return 'started';""")
+        time.sleep(4.0)
     path = os.path.abspath(options.screenshot)
     fx.screenshot(path, whole_screen=False)
     print(f"Screenshot: {path}")

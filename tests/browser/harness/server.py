@@ -190,12 +190,42 @@ class StandInSite:
             return handler.send_body(200, "text/plain", b"ok", [("Set-Cookie", cookie)])
         if path == "/__command":
             return self._serve_command(handler, host)
+        if path == "/__trickle":
+            return self._serve_trickle(handler, query)
         if path.startswith("/__static/"):
             return self._serve_file(handler, os.path.join(self.site_dir, "_shared"),
                                     path[len("/__static"):], fallback=False)
         if path == "/favicon.ico":
             return handler.send_body(404, "text/plain", b"no icon")
         return self._serve_file(handler, self.root_for(host), path, fallback=True)
+
+    @staticmethod
+    def _serve_trickle(handler, query):
+        """A download sent slowly: /__trickle?name=report.csv&size=BYTES&seconds=S[&fill=x]
+        sends size bytes of the fill character as an attachment, in twenty steps over about
+        S seconds."""
+        name = query.get("name", ["download.bin"])[-1]
+        size = int(query.get("size", ["100000"])[-1])
+        seconds = float(query.get("seconds", ["3"])[-1])
+        fill = query.get("fill", ["x"])[-1].encode()[:1] or b"x"
+        handler.send_response(200)
+        handler.send_header("Content-Type", "application/octet-stream")
+        handler.send_header("Content-Length", str(size))
+        handler.send_header("Content-Disposition", f'attachment; filename="{name}"')
+        handler.send_header("Cache-Control", "no-store")
+        handler.end_headers()
+        steps = 20
+        sent = 0
+        for step in range(steps):
+            chunk = size // steps if step < steps - 1 else size - sent
+            try:
+                handler.wfile.write(fill * chunk)
+                handler.wfile.flush()
+            except OSError:  # the download was cancelled, or the shell went away
+                break
+            sent += chunk
+            time.sleep(seconds / steps)
+        return 200
 
     def _resolve(self, root, path):
         clean = posixpath.normpath("/" + path.lstrip("/"))

@@ -1,0 +1,161 @@
+"""Reading the shell's widgets as a screen reader does: a stand-in for org.a11y.Bus on the
+fixture's private session bus, and the shell's accessible objects over AT-SPI's D-Bus
+interfaces. Start the shell with QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1."""
+
+import threading
+
+from gi.repository import Gio, GLib
+
+from .events import wait_until
+
+_BUS_FLAGS = (Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT
+              | Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION)
+_A11Y_BUS_XML = """<node><interface name="org.a11y.Bus">
+  <method name="GetAddress"><arg type="s" direction="out"/></method>
+</interface></node>"""
+ACCESSIBLE = "org.a11y.atspi.Accessible"
+ROOT = "/org/a11y/atspi/accessible/root"
+# AT-SPI state bits
+STATE_FOCUSED = 12
+STATE_SHOWING = 25
+
+
+class AccessibilityBusStandIn:
+    """org.a11y.Bus on the fixture's private session bus, naming that same bus as the
+    accessibility bus. Qt's accessibility bridge asks for it at start-up and then publishes
+    the widget tree there; no AT-SPI registry is needed to read it."""
+
+    def __init__(self, address):
+        self.address = address
+        self._ready = threading.Event()
+        self._failure = None
+        self._loop = None
+        self._connection = None
+        self._thread = threading.Thread(target=self._serve, name="a11y-bus", daemon=True)
+
+    def start(self, timeout=10):
+        self._thread.start()
+        if not self._ready.wait(timeout) or self._failure:
+            raise RuntimeError(f"the org.a11y.Bus stand-in did not start: {self._failure}")
+        return self
+
+    def stop(self):
+        if self._loop is not None:
+            self._loop.quit()
+        self._thread.join(10)
+        if self._connection is not None:
+            self._connection.close_sync(None)
+
+    def _serve(self):
+        context = GLib.MainContext.new()
+        context.push_thread_default()
+        try:
+            self._connection = Gio.DBusConnection.new_for_address_sync(
+                self.address, _BUS_FLAGS, None, None)
+            interface = Gio.DBusNodeInfo.new_for_xml(_A11Y_BUS_XML).interfaces[0]
+            self._connection.register_object(
+                "/org/a11y/bus", interface,
+                lambda *args: args[-1].return_value(GLib.Variant("(s)", (self.address,))),
+                None, None)
+            self._connection.call_sync(
+                "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                "RequestName", GLib.Variant("(su)", ("org.a11y.Bus", 4)), None, 0, 5000, None)
+            self._loop = GLib.MainLoop.new(context, False)
+        except GLib.Error as e:
+            self._failure = e.message
+            self._ready.set()
+            return
+        self._ready.set()
+        self._loop.run()
+
+
+class ShellAccessibility:
+    """The shell's accessible objects, read over AT-SPI's D-Bus interfaces."""
+
+    def __init__(self, address, pid, timeout):
+        self.bus = Gio.DBusConnection.new_for_address_sync(address, _BUS_FLAGS, None, None)
+        self.app = wait_until(lambda: self._find_application(pid), timeout, interval=0.2)
+        if not self.app:
+            raise LookupError("the shell published no accessible objects")
+
+    def close(self):
+        self.bus.close_sync(None)
+
+    def _call(self, name, path, interface, method, args=None):
+        return self.bus.call_sync(name, path, interface, method, args, None, 0, 10000,
+                                  None).unpack()
+
+    def _find_application(self, pid):
+        names = self._call("org.freedesktop.DBus", "/org/freedesktop/DBus",
+                           "org.freedesktop.DBus", "ListNames")[0]
+        for name in names:
+            if not name.startswith(":") or name == self.bus.get_unique_name():
+                continue
+            try:
+                owner = self._call("org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                   "org.freedesktop.DBus", "GetConnectionUnixProcessID",
+                                   GLib.Variant("(s)", (name,)))[0]
+                if owner == pid and self._call(name, ROOT, ACCESSIBLE, "GetRoleName"):
+                    return name
+            except GLib.Error:
+                continue  # another connection of the shell's, or one that just left
+        return None
+
+    def children(self, path):
+        return [child for _, child in self._call(self.app, path, ACCESSIBLE, "GetChildren")[0]]
+
+    def role(self, path):
+        return self._call(self.app, path, ACCESSIBLE, "GetRoleName")[0]
+
+    def name(self, path):
+        return self._call(self.app, path, "org.freedesktop.DBus.Properties", "Get",
+                          GLib.Variant("(ss)", (ACCESSIBLE, "Name")))[0]
+
+    def has_state(self, path, bit):
+        low, high = self._call(self.app, path, ACCESSIBLE, "GetState")[0]
+        return bool((low | high << 32) >> bit & 1)
+
+    def extents(self, path):
+        """(x, y, width, height) on the screen."""
+        return self._call(self.app, path, "org.a11y.atspi.Component", "GetExtents",
+                          GLib.Variant("(u)", (0,)))[0]
+
+    def menu_bar(self, window_title="Orvanta"):
+        """[(label, bar item, its popup menu)] of the window's menu bar, left to right."""
+        frames = [p for p in self.children(ROOT)
+                  if self.role(p) == "frame" and self.name(p) == window_title]
+        if len(frames) != 1:
+            raise LookupError(f"{len(frames)} accessible windows titled {window_title!r}")
+        bars = [p for p in self.children(frames[0]) if self.role(p) == "menu bar"]
+        if len(bars) != 1:
+            raise LookupError(f"{len(bars)} menu bars in the window")
+        menus = []
+        for item in self.children(bars[0]):
+            popups = self.children(item)
+            menus.append((self.name(item), item, popups[0] if popups else None))
+        return menus
+
+    def visible_entries(self, popup):
+        """[(text, path)] of an open menu as it is drawn: separators as "-"; entries that
+        take no room (a separator collapsed into its neighbour) are left out."""
+        entries = []
+        for path in self.children(popup):
+            _, _, width, height = self.extents(path)
+            if width <= 0 or height <= 0:
+                continue
+            entries.append(("-" if self.role(path) == "separator" else self.name(path), path))
+        return entries
+
+    def descendants(self, path, role=None):
+        """Every accessible object below path, depth first; with role, only those."""
+        found = []
+        for child in self.children(path):
+            if role is None or self.role(child) == role:
+                found.append(child)
+            found.extend(self.descendants(child, role))
+        return found
+
+    def value(self, path):
+        """The current value of an object with a value (a progress bar)."""
+        return self._call(self.app, path, "org.freedesktop.DBus.Properties", "Get",
+                          GLib.Variant("(ss)", ("org.a11y.atspi.Value", "CurrentValue")))[0]

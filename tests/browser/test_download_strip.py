@@ -1,0 +1,144 @@
+"""Downloads that visibly happen: while the stand-in server trickles a file, the window's
+download strip (read through the accessibility bus, as a screen reader reads it) shows the
+file name and a growing byte count, the launcher's progress goes out on the session bus in
+increasing steps and ends at done, the strip says the file was shown in its folder, and the
+page keeps the keyboard focus throughout. Two downloads of one name make two files."""
+
+import os
+import re
+import time
+
+from harness import ShellTestCase, scaled
+from harness.accessibility import (ROOT, STATE_SHOWING, AccessibilityBusStandIn,
+                                   ShellAccessibility)
+from harness.events import wait_until
+from harness.signals import SignalRecorder
+
+APP = "app.orvanta.com"
+KEYS_PAGE = f"https://{APP}/menu-keys"
+LAUNCHER = "com.canonical.Unity.LauncherEntry"
+APP_URI = "application://app.orvanta.desktop.desktop"
+UNITS = {"bytes": 1, "B": 1, "KiB": 1024, "MiB": 1024 ** 2, "GiB": 1024 ** 3}
+COUNT = re.compile(r"^([\d.,]+) (\w+) of ([\d.,]+) (\w+)$")
+
+
+def byte_count(text):
+    """(received, total) in bytes from a row's "12.5 KiB of 390.6 KiB"; None otherwise."""
+    match = COUNT.match(text)
+    if not match:
+        return None
+    r, r_unit, t, t_unit = match.groups()
+    return (float(r.replace(",", "")) * UNITS[r_unit], float(t.replace(",", "")) * UNITS[t_unit])
+
+
+def start_download(fx, query):
+    """A link with a download attribute, clicked by the page's script."""
+    fx.run_js(f"""
+        const link = document.createElement('a');
+        link.href = '/__trickle?{query}';
+        link.download = '';
+        document.body.appendChild(link);
+        link.click();
+        link.remove();
+        return 'started';""")
+
+
+class DownloadStripTest(ShellTestCase):
+    def setUp(self):
+        super().setUp()
+        self.a11y_bus = AccessibilityBusStandIn(self.fx.bus.address).start()
+        self.addCleanup(self.a11y_bus.stop)
+        self.launcher = SignalRecorder(self.fx.bus.address, LAUNCHER).start()
+        self.addCleanup(self.launcher.stop)
+        self.fx.launch(env={"QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1"})
+        self.assertIsNotNone(self.fx.wait_for_report("load"))
+        mark = self.fx.mark()
+        self.fx.run_js(f"location.href = '{KEYS_PAGE}'")
+        self.assertIsNotNone(self.fx.wait_for_report(
+            "load", after=mark, where=lambda r: r["page"] == KEYS_PAGE))
+        self.a11y = ShellAccessibility(self.fx.bus.address, self.fx.shell.pid, scaled(20))
+        self.addCleanup(self.a11y.close)
+
+    def focus_editor_and_type(self, text, after):
+        self.fx.click_element("editor", after=after)
+        self.assertTrue(wait_until(
+            lambda: self.fx.run_js("return document.activeElement.id") == "editor",
+            scaled(10), interval=0.2), "the text field did not take the focus")
+        mark = self.fx.mark()
+        self.fx.type_text(text)
+        return mark
+
+    def strip_texts(self):
+        """The texts of the download strip's labels, or None while it is not shown."""
+        frames = [p for p in self.a11y.children(ROOT)
+                  if self.a11y.role(p) == "frame" and self.a11y.name(p) == "Orvanta"]
+        for frame in frames:
+            for child in self.a11y.children(frame):
+                if self.a11y.name(child) == "Downloads" and self.a11y.has_state(child, STATE_SHOWING):
+                    return [self.a11y.name(p) for p in self.a11y.descendants(child, "label")]
+        return None
+
+    def test_strip_shows_a_trickled_download_and_the_launcher_follows_it(self):
+        self.focus_editor_and_type("ab", after=0)
+        start_download(self.fx, "name=report.csv&size=400000&seconds=4")
+
+        counts = []
+        final = None
+        deadline = time.monotonic() + scaled(30)
+        while time.monotonic() < deadline:
+            texts = self.strip_texts() or []
+            for text in texts:
+                count = byte_count(text)
+                if count and (not counts or counts[-1] != count):
+                    counts.append(count)
+            if "Done, shown in its folder" in texts:
+                final = texts
+                break
+            time.sleep(0.1)
+        self.assertIsNotNone(final, f"the strip never said the download was done; saw {counts}")
+        self.assertIn("report.csv", final)
+        received = [r for r, _ in counts]
+        self.assertGreaterEqual(len(set(received)), 2, f"no growing byte count: {counts}")
+        self.assertEqual(received, sorted(received))
+        self.assertTrue(all(abs(t - 400000) < 0.01 * 400000 for _, t in counts), counts)
+
+        # the launcher: increasing progress while it ran, then done
+        updates = wait_until(lambda: [s for s in self.launcher.signals() if s[1] == "Update"
+                                      and not s[2][1].get("progress-visible", True)] and
+                             [s for s in self.launcher.signals() if s[1] == "Update"], scaled(10))
+        self.assertTrue(updates, "no launcher update reached the bus")
+        self.assertEqual({s[2][0] for s in updates}, {APP_URI})
+        visible = [s[2][1]["progress"] for s in updates if s[2][1]["progress-visible"]]
+        self.assertGreaterEqual(len(visible), 2, updates)
+        self.assertEqual(visible, sorted(set(visible)), "progress went back or repeated")
+        self.assertFalse(updates[-1][2][1]["progress-visible"], "the launcher never heard done")
+        self.assertEqual(updates[-1][2][1]["progress"], 1.0)
+
+        # the page kept the keyboard: more typing still lands in its text field
+        mark = self.fx.mark()
+        self.fx.type_text("cd")
+        self.assertIsNotNone(self.fx.wait_for_report(
+            "menu-input", after=mark, where=lambda r: r["value"] == "abcd"),
+            "the text field lost the keyboard while the strip was shown")
+        self.assertTrue(wait_until(lambda: self.strip_texts() is None, scaled(15)),
+                        "the strip did not go away after the download")
+
+    def test_two_downloads_of_one_name_make_two_files(self):
+        start_download(self.fx, "name=twins.txt&size=60000&seconds=2&fill=a")
+        start_download(self.fx, "name=twins.txt&size=60000&seconds=2&fill=b")
+        downloads = self.fx.desktop.downloads
+
+        def done():
+            # the engine writes to "<name>.download" until the file is complete
+            names = os.listdir(downloads)
+            if len(names) == 2 and not any(n.endswith(".download") for n in names) and all(os.path.getsize(os.path.join(downloads, n)) == 60000
+                                       for n in names):
+                return sorted(names)
+            return None
+        names = wait_until(done, scaled(30))
+        self.assertEqual(names, ["twins (1).txt", "twins.txt"])
+        fills = set()
+        for name in names:
+            with open(os.path.join(downloads, name), "rb") as f:
+                fills.add(set(f.read()).pop())
+        self.assertEqual(fills, {ord("a"), ord("b")})
