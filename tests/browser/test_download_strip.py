@@ -123,6 +123,14 @@ class DownloadStripTest(ShellTestCase):
         self.assertTrue(wait_until(lambda: self.strip_texts() is None, scaled(15)),
                         "the strip did not go away after the download")
 
+    def test_a_download_cut_short_says_so_in_the_strip(self):
+        start_download(self.fx, "name=cut.bin&size=200000&seconds=2&cut=1")
+        failed = wait_until(lambda: [t for t in (self.strip_texts() or []) if t.startswith("Failed: ")],
+                            scaled(30), interval=0.1)
+        self.assertTrue(failed, "the strip never said the download failed")
+        self.assertIn("cut.bin", self.strip_texts() or [])
+        self.assertNotIn("cut.bin", self.fx.desktop.downloaded_files())
+
     def test_two_downloads_of_one_name_make_two_files(self):
         start_download(self.fx, "name=twins.txt&size=60000&seconds=2&fill=a")
         start_download(self.fx, "name=twins.txt&size=60000&seconds=2&fill=b")

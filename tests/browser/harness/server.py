@@ -203,11 +203,12 @@ class StandInSite:
     def _serve_trickle(handler, query):
         """A download sent slowly: /__trickle?name=report.csv&size=BYTES&seconds=S[&fill=x]
         sends size bytes of the fill character as an attachment, in twenty steps over about
-        S seconds."""
+        S seconds; with &cut=1 the connection is closed halfway, short of the length."""
         name = query.get("name", ["download.bin"])[-1]
         size = int(query.get("size", ["100000"])[-1])
         seconds = float(query.get("seconds", ["3"])[-1])
         fill = query.get("fill", ["x"])[-1].encode()[:1] or b"x"
+        cut = query.get("cut", ["0"])[-1] == "1"
         handler.send_response(200)
         handler.send_header("Content-Type", "application/octet-stream")
         handler.send_header("Content-Length", str(size))
@@ -217,6 +218,10 @@ class StandInSite:
         steps = 20
         sent = 0
         for step in range(steps):
+            if cut and step == steps // 2:
+                handler.close_connection = True
+                handler.connection.close()
+                break
             chunk = size // steps if step < steps - 1 else size - sent
             try:
                 handler.wfile.write(fill * chunk)
