@@ -76,6 +76,17 @@ function(_orvanta_array_decl out_var name json)
     set(${out_var} "inline constexpr std::array<std::string_view, ${_items_COUNT}> ${name} = {${_items}};" PARENT_SCOPE)
 endfunction()
 
+# Stops the configure unless each of the section's keys is null: switches the shell does
+# not implement.
+function(_orvanta_require_null json section)
+    foreach(_key IN LISTS ARGN)
+        _orvanta_json(_type TYPE "${json}" ${section} ${_key})
+        if(NOT _type STREQUAL "NULL")
+            message(FATAL_ERROR "${_config_file}: ${section}.${_key} must be null")
+        endif()
+    endforeach()
+endfunction()
+
 # Appends one line to the caller's _lines. A function: a macro would evaluate the escapes of
 # the C++ literals a second time.
 function(_orvanta_emit line)
@@ -152,12 +163,7 @@ function(orvanta_generate_config json_file icon_rgba output)
             message(FATAL_ERROR "${json_file}: frontend.${_key} must be empty: the shell embeds no front end")
         endif()
     endforeach()
-    foreach(_key developmentAddress trayIcon)
-        _orvanta_json(_type TYPE "${_json}" frontend ${_key})
-        if(NOT _type STREQUAL "NULL")
-            message(FATAL_ERROR "${json_file}: frontend.${_key} must be null")
-        endif()
-    endforeach()
+    _orvanta_require_null("${_json}" frontend developmentAddress trayIcon)
 
     # Security switches: what the shell does not do is written down, and checked here so
     # that turning one on cannot go unnoticed by the code that would have to implement it.
@@ -165,12 +171,8 @@ function(orvanta_generate_config json_file icon_rgba output)
     if(_freeze)
         message(FATAL_ERROR "${json_file}: security.freezePrototype is not supported")
     endif()
-    foreach(_key developmentContentSecurityPolicy localFileScheme isolationFrame hostGlobalObject)
-        _orvanta_json(_type TYPE "${_json}" security ${_key})
-        if(NOT _type STREQUAL "NULL")
-            message(FATAL_ERROR "${json_file}: security.${_key} must be null")
-        endif()
-    endforeach()
+    _orvanta_require_null("${_json}" security developmentContentSecurityPolicy localFileScheme
+        isolationFrame hostGlobalObject)
 
     # The content security policy: one array of texts per directive, its name first.
     _orvanta_json(_policy GET "${_json}" security contentSecurityPolicy)

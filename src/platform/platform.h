@@ -35,6 +35,12 @@ public:
     virtual void show(std::optional<double> fraction) = 0;
 };
 
+// Where the platform has no launcher progress the shell can reach.
+class NoLauncherProgress final : public LauncherProgress {
+public:
+    void show(std::optional<double>) override {}
+};
+
 // For the application whose desktop file ID (identifier + ".desktop") is given.
 std::unique_ptr<LauncherProgress> make_launcher_progress(std::string_view desktop_file_id);
 

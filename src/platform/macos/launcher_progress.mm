@@ -1,17 +1,9 @@
 #include "platform/platform.h"
 
 namespace orvanta::platform {
-namespace {
 
 // The Dock tile's progress needs an NSDockTile content view; until that is wired up,
 // downloads show their progress in the window alone.
-class NoLauncherProgress final : public LauncherProgress {
-public:
-    void show(std::optional<double>) override {}
-};
-
-}  // namespace
-
 std::unique_ptr<LauncherProgress> make_launcher_progress(std::string_view) {
     return std::make_unique<NoLauncherProgress>();
 }

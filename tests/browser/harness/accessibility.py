@@ -2,14 +2,10 @@
 fixture's private session bus, and the shell's accessible objects over AT-SPI's D-Bus
 interfaces. Start the shell with QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1."""
 
-import threading
-
 from gi.repository import Gio, GLib
 
 from .events import wait_until
-
-_BUS_FLAGS = (Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT
-              | Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION)
+from .signals import BUS_FLAGS as _BUS_FLAGS, BusThread
 _A11Y_BUS_XML = """<node><interface name="org.a11y.Bus">
   <method name="GetAddress"><arg type="s" direction="out"/></method>
 </interface></node>"""
@@ -20,53 +16,22 @@ STATE_FOCUSED = 12
 STATE_SHOWING = 25
 
 
-class AccessibilityBusStandIn:
+class AccessibilityBusStandIn(BusThread):
     """org.a11y.Bus on the fixture's private session bus, naming that same bus as the
     accessibility bus. Qt's accessibility bridge asks for it at start-up and then publishes
     the widget tree there; no AT-SPI registry is needed to read it."""
 
-    def __init__(self, address):
-        self.address = address
-        self._ready = threading.Event()
-        self._failure = None
-        self._loop = None
-        self._connection = None
-        self._thread = threading.Thread(target=self._serve, name="a11y-bus", daemon=True)
+    name = "the org.a11y.Bus stand-in"
 
-    def start(self, timeout=10):
-        self._thread.start()
-        if not self._ready.wait(timeout) or self._failure:
-            raise RuntimeError(f"the org.a11y.Bus stand-in did not start: {self._failure}")
-        return self
-
-    def stop(self):
-        if self._loop is not None:
-            self._loop.quit()
-        self._thread.join(10)
-        if self._connection is not None:
-            self._connection.close_sync(None)
-
-    def _serve(self):
-        context = GLib.MainContext.new()
-        context.push_thread_default()
-        try:
-            self._connection = Gio.DBusConnection.new_for_address_sync(
-                self.address, _BUS_FLAGS, None, None)
-            interface = Gio.DBusNodeInfo.new_for_xml(_A11Y_BUS_XML).interfaces[0]
-            self._connection.register_object(
-                "/org/a11y/bus", interface,
-                lambda *args: args[-1].return_value(GLib.Variant("(s)", (self.address,))),
-                None, None)
-            self._connection.call_sync(
-                "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
-                "RequestName", GLib.Variant("(su)", ("org.a11y.Bus", 4)), None, 0, 5000, None)
-            self._loop = GLib.MainLoop.new(context, False)
-        except GLib.Error as e:
-            self._failure = e.message
-            self._ready.set()
-            return
-        self._ready.set()
-        self._loop.run()
+    def attach(self, connection):
+        interface = Gio.DBusNodeInfo.new_for_xml(_A11Y_BUS_XML).interfaces[0]
+        connection.register_object(
+            "/org/a11y/bus", interface,
+            lambda *args: args[-1].return_value(GLib.Variant("(s)", (self.address,))),
+            None, None)
+        connection.call_sync(
+            "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+            "RequestName", GLib.Variant("(su)", ("org.a11y.Bus", 4)), None, 0, 5000, None)
 
 
 class ShellAccessibility:
