@@ -31,11 +31,11 @@ toolkit::WindowDescription main_window_description(toolkit::Application& app, Di
 
     toolkit::Application* application = &app;
     Diagnostics* sink = &diagnostics;
-    description.hooks.navigation = [application, sink](const url::Url& destination) {
-        return orvanta::handle_navigation(application->opener(), *sink, destination);
+    description.hooks.navigation = [application, sink](const toolkit::NavigationRequest& request) {
+        return orvanta::handle_navigation(application->opener(), *sink, request);
     };
-    description.hooks.new_window = [application, sink](const url::Url& requested) {
-        return handle_new_window(*application, *sink, requested);
+    description.hooks.new_window = [application, sink](const toolkit::NewWindowRequest& request) {
+        return handle_new_window(*application, *sink, request);
     };
     description.hooks.download = [application, sink, downloads](const toolkit::DownloadEvent& event) {
         return handle_download(*downloads, application->opener(), *sink, event);

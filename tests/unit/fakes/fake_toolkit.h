@@ -40,6 +40,7 @@ public:
     std::vector<url::Url> navigations;
     std::vector<std::string> scripts;
     int prints = 0;
+    PrintDone print_job_done;  // the latest job's report, for a test to call
     std::optional<std::string> navigate_failure;
     std::optional<std::string> script_failure;
     std::optional<std::string> print_failure;
@@ -53,8 +54,9 @@ public:
         scripts.emplace_back(script);
         return failure_or_ok(script_failure);
     }
-    Status print() override {
+    Status print(PrintDone job_done) override {
         ++prints;
+        print_job_done = std::move(job_done);
         return failure_or_ok(print_failure);
     }
 

@@ -115,14 +115,15 @@ TEST(RunSetup, TheHooksReachTheShellsHandlers) {
     ASSERT_TRUE(run_setup_with(app, diagnostics, ORIGIN).ok());
     const auto& hooks = app.description->hooks;
 
-    EXPECT_TRUE(hooks.navigation(fakes::parse_url("https://app.orvanta.com/x")));
-    EXPECT_FALSE(hooks.navigation(fakes::parse_url("https://example.com/")));
+    EXPECT_TRUE(hooks.navigation({fakes::parse_url("https://app.orvanta.com/x"), "https", true, false}));
+    EXPECT_FALSE(hooks.navigation({fakes::parse_url("https://example.com/"), "https", true, false}));
     EXPECT_THAT(app.opener_service.opened, ElementsAre("https://example.com/"));
 
     hooks.title_changed(app.window.view, "__orvanta_print__");
     EXPECT_EQ(app.window.view.prints, 1);
 
-    EXPECT_EQ(hooks.new_window(fakes::parse_url("ftp://example.com/")), toolkit::NewWindowResponse::Deny);
+    EXPECT_EQ(hooks.new_window({fakes::parse_url("ftp://example.com/"), "ftp", true, false}),
+              toolkit::NewWindowResponse::Deny);
     EXPECT_THAT(diagnostics.lines, ElementsAre("Desteklenmeyen adres acilmadi: ftp"));
 
     // The download table travels with the hook: the recorded destination is used at the end.
