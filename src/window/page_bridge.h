@@ -3,6 +3,7 @@
 // the host side that acts on the two title signals the script raises. The page has no other
 // channel to the shell, so the title is the wire and these texts are its protocol.
 
+#include <cstddef>
 #include <string_view>
 
 #include "common/diagnostics.h"
@@ -22,10 +23,6 @@ inline constexpr std::string_view PRINT_FAILED_MESSAGE = "Yazdirma penceresi aci
 // The engine cuts document titles at this many UTF-16 code units. A title that long may be
 // the front part of a longer one, so the address in it cannot be trusted to be whole.
 inline constexpr std::size_t ENGINE_TITLE_LIMIT = 4096;
-
-// Length of UTF-8 text in UTF-16 code units, as the engine counts a title. Ill-formed bytes
-// count one unit each, as the replacement character they become.
-std::size_t utf16_length(std::string_view utf8);
 
 // The title hook. An open signal whose address begins with a row of EXTERNAL_SCHEMES is parsed
 // as an absolute URL and its serialisation goes to the default handler; an address that does

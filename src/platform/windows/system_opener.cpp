@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/platform.h"
+#include "platform/windows/handler_address.h"
 
 namespace orvanta::platform {
 namespace {
@@ -42,7 +43,10 @@ Error last_error() {
 class ShellOpener final : public toolkit::Opener {
 public:
     Status open_with_default_handler(std::string_view address) override {
-        const std::wstring target = widen(address);
+        // The shell puts lpFile into the handler's registered command line, usually as "%1".
+        const Result<std::string> argument = handler_address(address);
+        if (!argument) return argument.error();
+        const std::wstring target = widen(*argument);
         SHELLEXECUTEINFOW info{};
         info.cbSize = sizeof info;
         // No UI of the system's own on failure: the caller writes its diagnostic.

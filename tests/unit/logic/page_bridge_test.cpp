@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/utf16.h"
 #include "fakes/fake_toolkit.h"
 
 namespace orvanta {
@@ -219,7 +220,7 @@ TEST(TitleHook, TitleAtTheEnginesLimitIsNotOpened) {
     }
 }
 
-TEST(TitleHook, Utf16LengthCountsAsTheEngineDoes) {
+TEST(Utf16Length, CountsAsTheEngineDoes) {
     const std::pair<std::string, std::size_t> cases[] = {
         {"", 0},
         {"abc", 3},
