@@ -189,6 +189,9 @@ class FrameTest(NavigationTestCase):
         inner = self.fx.wait_for_report(
             "load", after=mark, where=lambda r: r["framed"] == "true" and r["page"] == FRAME_LINK)
         self.assertIsNotNone(inner, "the application frame did not load")
+        # the frames' contents are shown a moment after their load events; a click before
+        # that would find nothing to click on
+        time.sleep(GRACE_SECONDS)
         return mark
 
     def frame_page(self):
