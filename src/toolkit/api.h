@@ -3,6 +3,7 @@
 // per-window hooks, menus, and the platform services. Nothing here names Qt; the Qt
 // implementation lives beside this file, and unit tests drive the shell with fakes.
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -159,8 +160,11 @@ public:
     virtual ~Opener() = default;
     // Hands the address, unchanged, to the operating system's default handler.
     virtual Status open_with_default_handler(std::string_view address) = 0;
-    // Shows the file selected in its folder in the system's file manager.
-    virtual Status reveal_in_folder(std::string_view path) = 0;
+    // Shows the files selected in their folders in the system's file manager, with one request
+    // where the system allows it. Returns at once, without waiting for the file manager; done
+    // is called once, later, on the thread that runs the hooks, with the outcome.
+    using RevealDone = std::function<void(const Status& outcome)>;
+    virtual void reveal_in_folder(std::vector<std::string> paths, RevealDone done) = 0;
 };
 
 class DeepLinks {
@@ -186,6 +190,8 @@ public:
     virtual void on_menu_event(MenuHandler handler) = 0;
     virtual Opener& opener() = 0;
     virtual DeepLinks& deep_links() = 0;
+    // Runs task once, on the thread that runs the hooks, when delay has passed.
+    virtual void run_later(std::chrono::milliseconds delay, std::function<void()> task) = 0;
 };
 
 }  // namespace orvanta::toolkit
