@@ -17,7 +17,9 @@
 namespace orvanta::platform {
 namespace {
 
-constexpr int FILE_MANAGER_TIMEOUT_MS = 3000;
+// Nothing waits on the answer any more, so a file manager that is slow to start (D-Bus
+// activation of a cold one takes seconds) is given time before the folder is opened instead.
+constexpr int FILE_MANAGER_TIMEOUT_MS = 10000;
 
 struct GErrorDeleter {
     void operator()(GError* error) const { g_error_free(error); }
