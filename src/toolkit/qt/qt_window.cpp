@@ -204,6 +204,14 @@ QtWindow::QtWindow(WindowDescription description, QWebEngineProfile* profile)
     window_ = window;
 
     view_ = new QWebEngineView(window);
+    // The engine takes the page's first viewport from the view's size when the page is made,
+    // before the window is mapped and its layout places the view. Until then a hidden view
+    // has the size a widget happens to start with (its minimum, once one is set), so the page
+    // would start at that size and be resized once the layout's size reaches the engine,
+    // whenever mapping takes long enough for the page to be laid out first (seen at a scale
+    // factor of 1.5 with a window taller than the screen). The view starts at its inner size.
+    view_->resize(static_cast<int>(std::lround(inner_size_.width)),
+                  static_cast<int>(std::lround(inner_size_.height)));
     page_ = new ShellPage(profile, hooks_, view_);
     view_->setPage(page_);
     new UserInputWatch(view_, page_);
