@@ -29,8 +29,44 @@ std::size_t DownloadDestinations::size() const {
     return destinations_.size();
 }
 
-bool handle_download(DownloadDestinations& destinations, toolkit::Opener& opener,
-                     Diagnostics& diagnostics, const toolkit::DownloadEvent& event) {
+std::shared_ptr<RevealBatcher> RevealBatcher::create(toolkit::Opener& opener, Diagnostics& diagnostics,
+                                                     Schedule schedule) {
+    return std::shared_ptr<RevealBatcher>(new RevealBatcher(opener, diagnostics, std::move(schedule)));
+}
+
+RevealBatcher::RevealBatcher(toolkit::Opener& opener, Diagnostics& diagnostics, Schedule schedule)
+    : opener_(opener), diagnostics_(diagnostics), schedule_(std::move(schedule)) {}
+
+void RevealBatcher::add(std::string path) {
+    bool first = false;
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        first = gathered_.empty();
+        gathered_.push_back(std::move(path));
+    }
+    if (first) {
+        std::weak_ptr<RevealBatcher> self = weak_from_this();
+        schedule_(REVEAL_GATHER_TIME, [self] {
+            if (const std::shared_ptr<RevealBatcher> batcher = self.lock()) batcher->flush();
+        });
+    }
+}
+
+void RevealBatcher::flush() {
+    std::vector<std::string> paths;
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        paths.swap(gathered_);
+    }
+    if (paths.empty()) return;
+    Diagnostics* sink = &diagnostics_;
+    opener_.reveal_in_folder(std::move(paths), [sink](const Status& outcome) {
+        if (!outcome) sink->write_line(REVEAL_FAILED_MESSAGE, outcome.error().description);
+    });
+}
+
+bool handle_download(DownloadDestinations& destinations, RevealBatcher& reveals,
+                     const toolkit::DownloadEvent& event) {
     std::visit(
         [&](const auto& e) {
             using Event = std::decay_t<decltype(e)>;
@@ -41,10 +77,7 @@ bool handle_download(DownloadDestinations& destinations, toolkit::Opener& opener
                 std::optional<std::string> recorded = destinations.take(e.url.href());
                 const std::optional<std::string>& path = e.path.has_value() ? e.path : recorded;
                 if (e.success && path.has_value()) {
-                    const Status revealed = opener.reveal_in_folder(*path);
-                    if (!revealed) {
-                        diagnostics.write_line(REVEAL_FAILED_MESSAGE, revealed.error().description);
-                    }
+                    reveals.add(*path);
                 }
             }
         },

@@ -66,4 +66,17 @@ bool handle_navigation(toolkit::Opener& opener, Diagnostics& diagnostics,
     return false;
 }
 
+bool handle_navigation(toolkit::Opener& opener, Diagnostics& diagnostics,
+                       const toolkit::NavigationRequest& request) {
+    if (!request.main_frame && !request.user_started) {
+        return request.destination.has_value() &&
+               classify_destination(*request.destination) == DestinationClass::InWindow;
+    }
+    if (!request.destination.has_value()) {
+        diagnostics.write_line(UNSUPPORTED_ADDRESS_MESSAGE, request.engine_scheme);
+        return false;
+    }
+    return handle_navigation(opener, diagnostics, *request.destination);
+}
+
 }  // namespace orvanta

@@ -52,4 +52,12 @@ Status open_in_system_browser(toolkit::Opener& opener, std::string_view address)
 bool handle_navigation(toolkit::Opener& opener, Diagnostics& diagnostics,
                        const url::Url& destination);
 
+// The same for a navigation as the engine reports it. An embedded frame that goes somewhere
+// outside the window on its own (its first load, a script, a redirect) is stopped without a
+// word: a frame of another site must not reach the operating system just by being shown. A
+// link the user clicked or a form the user submitted inside a frame takes the full policy. An
+// address our parser cannot read is refused with the engine's scheme.
+bool handle_navigation(toolkit::Opener& opener, Diagnostics& diagnostics,
+                       const toolkit::NavigationRequest& request);
+
 }  // namespace orvanta

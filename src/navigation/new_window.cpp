@@ -15,7 +15,10 @@ std::string download_in_place_script(std::string_view address) {
 }
 
 bool is_interface_file_link(const url::Url& requested) {
-    return requested.has_host() && requested.host_text() == settings::APP_HOST &&
+    // The scheme counts: data://APP_HOST/api/,bytes names the application's host but carries
+    // the bytes of whichever page asked.
+    const bool web = requested.scheme() == "https" || requested.scheme() == "http";
+    return web && requested.has_host() && requested.host_text() == settings::APP_HOST &&
            requested.pathname().starts_with("/api/");
 }
 
@@ -39,6 +42,18 @@ toolkit::NewWindowResponse handle_new_window(toolkit::Application& app, Diagnost
         diagnostics.write_line(UNSUPPORTED_ADDRESS_MESSAGE, requested.scheme());
     }
     return toolkit::NewWindowResponse::Deny;
+}
+
+toolkit::NewWindowResponse handle_new_window(toolkit::Application& app, Diagnostics& diagnostics,
+                                             const toolkit::NewWindowRequest& request) {
+    if (!request.user_initiated && !request.from_main_frame) {
+        return toolkit::NewWindowResponse::Deny;
+    }
+    if (!request.requested.has_value()) {
+        diagnostics.write_line(UNSUPPORTED_ADDRESS_MESSAGE, request.engine_scheme);
+        return toolkit::NewWindowResponse::Deny;
+    }
+    return handle_new_window(app, diagnostics, *request.requested);
 }
 
 }  // namespace orvanta

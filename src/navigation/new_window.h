@@ -18,12 +18,18 @@ inline constexpr std::string_view NEW_WINDOW_HANDOFF_FAILED_MESSAGE =
 // with an empty download attribute. The address goes in as a JSON string literal.
 std::string download_in_place_script(std::string_view address);
 
-// A file link of the application's interface: host APP_HOST and a path beginning "/api/"
-// (case-sensitive). Scheme, port and user information are not examined.
+// A file link of the application's interface: an http or https address on APP_HOST whose path
+// begins "/api/" (case-sensitive). Port and user information are not examined.
 bool is_interface_file_link(const url::Url& requested);
 
-// The new-window hook. Always answers Deny.
+// The new-window hook for a readable address. Always answers Deny.
 toolkit::NewWindowResponse handle_new_window(toolkit::Application& app, Diagnostics& diagnostics,
                                              const url::Url& requested);
+
+// The same for a request as the engine reports it. A request no user started that may come
+// from an embedded frame is declined with nothing handed out or downloaded; an address our
+// parser cannot read is refused with the engine's scheme.
+toolkit::NewWindowResponse handle_new_window(toolkit::Application& app, Diagnostics& diagnostics,
+                                             const toolkit::NewWindowRequest& request);
 
 }  // namespace orvanta

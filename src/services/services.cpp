@@ -42,8 +42,8 @@ Status UrlOpeningService::open_with_default_handler(std::string_view address) {
     return backend_->open_with_default_handler(address);
 }
 
-Status UrlOpeningService::reveal_in_folder(std::string_view path) {
-    return backend_->reveal_in_folder(path);
+void UrlOpeningService::reveal_in_folder(std::vector<std::string> paths, RevealDone done) {
+    backend_->reveal_in_folder(std::move(paths), std::move(done));
 }
 
 std::optional<url::Url> deep_link_from_arguments(std::span<const std::string> arguments,

@@ -37,7 +37,7 @@ public:
     std::string_view name() const override { return URL_OPENING_SERVICE_NAME; }
     Status initialise(const toolkit::ServiceContext& context) override;
     Status open_with_default_handler(std::string_view address) override;
-    Status reveal_in_folder(std::string_view path) override;
+    void reveal_in_folder(std::vector<std::string> paths, RevealDone done) override;
 
 private:
     std::unique_ptr<toolkit::Opener> backend_;

@@ -3,6 +3,7 @@
 // per-window hooks, menus, and the platform services. Nothing here names Qt; the Qt
 // implementation lives beside this file, and unit tests drive the shell with fakes.
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -26,8 +27,11 @@ public:
     // Hands a script to the current top-level document; its result is not awaited.
     virtual Status evaluate_script(std::string_view script) = 0;
     // The engine's native printing of the current page (dialog first); never the page's
-    // own window.print.
-    virtual Status print() = 0;
+    // own window.print. The answer says whether the job could be started; how the job
+    // itself ended comes later through job_done, which is not called for a job the user
+    // cancelled in the dialog.
+    using PrintDone = std::function<void(const Status& outcome)>;
+    virtual Status print(PrintDone job_done) = 0;
 };
 
 class Window {
@@ -42,6 +46,26 @@ public:
 // ---------------------------------------------------------------- hooks
 
 enum class NewWindowResponse { Deny };
+
+// A navigation as the engine reports it.
+struct NavigationRequest {
+    // Our parse of the engine's address; absent when our parser cannot read it.
+    std::optional<url::Url> destination;
+    // The scheme as the engine gave it, for the diagnostic when there is no destination.
+    std::string engine_scheme;
+    bool main_frame = true;
+    // A link the user clicked or a form the user submitted.
+    bool user_started = false;
+};
+
+struct NewWindowRequest {
+    std::optional<url::Url> requested;  // absent when our parser cannot read the address
+    std::string engine_scheme;
+    bool user_initiated = false;
+    // Only true when the engine says so: a request whose frame is not known is treated as a
+    // sub-frame's.
+    bool from_main_frame = false;
+};
 
 struct DownloadStarted {
     url::Url url;
@@ -58,8 +82,8 @@ using DownloadEvent = std::variant<DownloadStarted, DownloadFinished>;
 
 // Every hook runs on the UI thread, one at a time, from the first page on.
 struct WindowHooks {
-    std::function<bool(const url::Url& destination)> navigation;            // true: load it
-    std::function<NewWindowResponse(const url::Url& requested)> new_window;  // always deny
+    std::function<bool(const NavigationRequest& request)> navigation;          // true: load it
+    std::function<NewWindowResponse(const NewWindowRequest& request)> new_window;  // always deny
     std::function<bool(const DownloadEvent& event)> download;                // always true
     std::function<void(WebView& view, std::string_view title)> title_changed;
 };
@@ -136,8 +160,11 @@ public:
     virtual ~Opener() = default;
     // Hands the address, unchanged, to the operating system's default handler.
     virtual Status open_with_default_handler(std::string_view address) = 0;
-    // Shows the file selected in its folder in the system's file manager.
-    virtual Status reveal_in_folder(std::string_view path) = 0;
+    // Shows the files selected in their folders in the system's file manager, with one request
+    // where the system allows it. Returns at once, without waiting for the file manager; done
+    // is called once, later, on the thread that runs the hooks, with the outcome.
+    using RevealDone = std::function<void(const Status& outcome)>;
+    virtual void reveal_in_folder(std::vector<std::string> paths, RevealDone done) = 0;
 };
 
 class DeepLinks {
@@ -163,6 +190,8 @@ public:
     virtual void on_menu_event(MenuHandler handler) = 0;
     virtual Opener& opener() = 0;
     virtual DeepLinks& deep_links() = 0;
+    // Runs task once, on the thread that runs the hooks, when delay has passed.
+    virtual void run_later(std::chrono::milliseconds delay, std::function<void()> task) = 0;
 };
 
 }  // namespace orvanta::toolkit

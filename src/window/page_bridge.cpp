@@ -1,6 +1,10 @@
 #include "window/page_bridge.h"
 
+#include <string>
+
+#include "common/utf16.h"
 #include "navigation/navigation_policy.h"
+#include "url/url.h"
 
 namespace orvanta {
 
@@ -23,15 +27,39 @@ const std::string_view PAGE_BRIDGE_SCRIPT =
     "  };\n"
     "})();";
 
+namespace {
+
+// The address of an open signal as the handler will get it: parsed, so that no quote, blank
+// or control character of the page's text reaches a command line raw, and whole.
+Result<std::string> open_signal_address(std::string_view title, std::string_view address) {
+    if (utf16_length(title) >= ENGINE_TITLE_LIMIT) {
+        return make_error("the title reached the engine's limit of " + std::to_string(ENGINE_TITLE_LIMIT) +
+                          " characters, so the address may have been cut");
+    }
+    Result<url::Url> parsed = url::parse(address);
+    if (!parsed) {
+        return make_error("not an absolute URL: " + parsed.error().description);
+    }
+    return parsed->href();
+}
+
+}  // namespace
+
 void handle_title_change(toolkit::Opener& opener, Diagnostics& diagnostics, toolkit::WebView& view,
                          std::string_view title) {
     if (title.starts_with(OPEN_SIGNAL_PREFIX)) {
         const std::string_view address = title.substr(OPEN_SIGNAL_PREFIX.size());
         // Unlike the navigation hook, plain "http:" is not a row here: the page may only ask
-        // for the secure web and the three handler schemes.
+        // for the secure web and the three handler schemes. The rows name lower-case schemes,
+        // which parsing keeps, so the serialisation still begins with the row that matched.
         for (std::string_view prefix : EXTERNAL_SCHEMES) {
             if (address.starts_with(prefix)) {
-                const Status opened = open_in_system_browser(opener, address);
+                const Result<std::string> serialised = open_signal_address(title, address);
+                if (!serialised) {
+                    diagnostics.write_line(OPEN_SIGNAL_FAILED_MESSAGE, serialised.error().description);
+                    return;
+                }
+                const Status opened = open_in_system_browser(opener, *serialised);
                 if (!opened) {
                     diagnostics.write_line(OPEN_SIGNAL_FAILED_MESSAGE, opened.error().description);
                 }
@@ -42,7 +70,13 @@ void handle_title_change(toolkit::Opener& opener, Diagnostics& diagnostics, tool
     }
     if (title == PRINT_SIGNAL) {
         // Native printing: running the page's window.print would only raise the signal again.
-        const Status printed = view.print();
+        // The sink outlives every view: it is the process's standard error, or a test's.
+        Diagnostics* sink = &diagnostics;
+        const Status printed = view.print([sink](const Status& outcome) {
+            if (!outcome) {
+                sink->write_line(PRINT_FAILED_MESSAGE, outcome.error().description);
+            }
+        });
         if (!printed) {
             diagnostics.write_line(PRINT_FAILED_MESSAGE, printed.error().description);
         }

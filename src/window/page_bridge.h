@@ -3,6 +3,7 @@
 // the host side that acts on the two title signals the script raises. The page has no other
 // channel to the shell, so the title is the wire and these texts are its protocol.
 
+#include <cstddef>
 #include <string_view>
 
 #include "common/diagnostics.h"
@@ -19,9 +20,16 @@ inline constexpr std::string_view PRINT_SIGNAL = "__orvanta_print__";
 inline constexpr std::string_view OPEN_SIGNAL_FAILED_MESSAGE = "Harici adres acilamadi: ";
 inline constexpr std::string_view PRINT_FAILED_MESSAGE = "Yazdirma penceresi acilamadi: ";
 
-// The title hook. An open signal whose address begins with a row of EXTERNAL_SCHEMES goes to
-// the default handler, unparsed; any other open signal is ignored without a word. Exactly the
-// print signal prints natively through the view. Every other title is left alone.
+// The engine cuts document titles at this many UTF-16 code units. A title that long may be
+// the front part of a longer one, so the address in it cannot be trusted to be whole.
+inline constexpr std::size_t ENGINE_TITLE_LIMIT = 4096;
+
+// The title hook. An open signal whose address begins with a row of EXTERNAL_SCHEMES is parsed
+// as an absolute URL and its serialisation goes to the default handler; an address that does
+// not parse, or a title at the engine's length limit, is reported and not opened. An open
+// signal that names no row is ignored without a word. Exactly the print signal prints
+// natively through the view, and a print job that fails later is reported. Every other title
+// is left alone.
 void handle_title_change(toolkit::Opener& opener, Diagnostics& diagnostics, toolkit::WebView& view,
                          std::string_view title);
 

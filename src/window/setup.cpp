@@ -19,6 +19,11 @@ toolkit::WindowDescription main_window_description(toolkit::Application& app, Di
                                                    url::Url start_url) {
     // The table lives as long as the download hook that owns it.
     auto downloads = std::make_shared<DownloadDestinations>();
+    toolkit::Application* owner = &app;
+    std::shared_ptr<RevealBatcher> reveals = RevealBatcher::create(
+        app.opener(), diagnostics, [owner](std::chrono::milliseconds delay, std::function<void()> task) {
+            owner->run_later(delay, std::move(task));
+        });
 
     toolkit::WindowDescription description;
     description.label = std::string(orvanta::MAIN_WINDOW_LABEL);
@@ -31,14 +36,14 @@ toolkit::WindowDescription main_window_description(toolkit::Application& app, Di
 
     toolkit::Application* application = &app;
     Diagnostics* sink = &diagnostics;
-    description.hooks.navigation = [application, sink](const url::Url& destination) {
-        return orvanta::handle_navigation(application->opener(), *sink, destination);
+    description.hooks.navigation = [application, sink](const toolkit::NavigationRequest& request) {
+        return orvanta::handle_navigation(application->opener(), *sink, request);
     };
-    description.hooks.new_window = [application, sink](const url::Url& requested) {
-        return handle_new_window(*application, *sink, requested);
+    description.hooks.new_window = [application, sink](const toolkit::NewWindowRequest& request) {
+        return handle_new_window(*application, *sink, request);
     };
-    description.hooks.download = [application, sink, downloads](const toolkit::DownloadEvent& event) {
-        return handle_download(*downloads, application->opener(), *sink, event);
+    description.hooks.download = [downloads, reveals](const toolkit::DownloadEvent& event) {
+        return handle_download(*downloads, *reveals, event);
     };
     description.hooks.title_changed = [application, sink](toolkit::WebView& view, std::string_view title) {
         orvanta::handle_title_change(application->opener(), *sink, view, title);

@@ -116,6 +116,37 @@ class OpenSignalTest(BridgeTestCase):
         self.assertTrue(self.fx.shell.running())
 
 
+class OpenSignalAddressTest(BridgeTestCase):
+    def test_the_handler_gets_the_parsed_address_or_nothing(self):
+        cases = [
+            # what the page passes, what the handler gets (None: not opened, one line instead)
+            ('mailto:a@b.c?body=" --x', "mailto:a@b.c?body=%22%20--x"),
+            ("https://outside.test/bir iki?q=iki kelime", "https://outside.test/bir%20iki?q=iki%20kelime"),
+            ("https: --help", None),
+            # the engine cuts the title at 4096 characters: the address may be incomplete
+            ("https://outside.test/?q=" + "a" * 5000, None),
+        ]
+        self.go_to(BRIDGE)
+        for address, expected in cases:
+            with self.subTest(address=address[:60]):
+                opens = len(self.fx.recorded_opens())
+                lines = len(self.fx.diagnostic_lines())
+                self.fx.run_js(f"__ovOpenExternal({address!r})")
+                if expected is None:
+                    self.wait_for_diagnostic(lines)
+                else:
+                    self.fx.wait_for_open(count=opens + 1)
+                time.sleep(GRACE_SECONDS)
+                self.assertEqual(self.fx.recorded_opens()[opens:], [expected] if expected else [])
+                new_lines = self.fx.diagnostic_lines()[lines:]
+                if expected is None:
+                    self.assertEqual(len(new_lines), 1, new_lines)
+                    self.assertTrue(new_lines[0].startswith(OPEN_FAILED_PREFIX), new_lines[0])
+                else:
+                    self.assertEqual(new_lines, [])
+        self.assertEqual(self.fx.run_js("return location.href"), BRIDGE)
+
+
 class OpenSignalFailureTest(BridgeTestCase):
     fixture_options = {"unhandled": ("all",)}
 

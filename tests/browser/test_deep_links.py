@@ -65,6 +65,30 @@ class DeepLinkRouteTest(DeepLinkTestCase):
                 self.assert_stayed_on_the_application_host()
 
 
+class ExactRouteTest(DeepLinkTestCase):
+    def test_the_route_reaches_the_server_as_the_url_standard_writes_it(self):
+        cases = [
+            # link, the request of its route
+            # characters QUrl's strict mode rejects and its encoded form escapes
+            ("orvanta://projeler/42?filter=a|b&q={x}", "/projeler/42?filter=a|b&q={x}"),
+            # escapes of unreserved characters, which QUrl would decode: the query keeps its
+            # %41; in the path the engine's own parser decodes %7E (Chromium's path
+            # canonicalisation decodes escaped unreserved characters, equivalent by RFC 3986)
+            ("orvanta://projeler/%7Ex?s=%41", "/projeler/~x?s=%41"),
+            # "^" is escaped in a path by the URL Standard itself
+            ("orvanta://projeler/a^b", "/projeler/a%5Eb"),
+        ]
+        for link, route in cases:
+            with self.subTest(link=link):
+                mark = self.fx.mark()
+                self.launch_and_wait_for(link, ORIGIN + route)
+                documents = [r["path"] for r in self.fx.navigations(APP, after=mark)]
+                self.assertEqual(documents[-1:], [route])
+                self.assertIn(documents[:-1], ([], [START_PATH]))
+                self.assertEqual(self.fx.run_js("return location.href"), ORIGIN + route)
+                self.assert_stayed_on_the_application_host()
+
+
 class HostileDeepLinkTest(DeepLinkTestCase):
     def test_no_deep_link_leads_the_engine_off_the_application_host(self):
         cases = [
@@ -74,13 +98,13 @@ class HostileDeepLinkTest(DeepLinkTestCase):
             # a route that, glued to the origin without its "/", would make it user information
             ("orvanta:@evil.com/x", f"{ORIGIN}/@evil.com/x"),
             ("orvanta://evil.com:80/x", f"{ORIGIN}/evil.com/x"),
-            # (the window reports percent escapes of its path in upper case)
-            ("orvanta://x/..%2f..%2fevil.com", f"{ORIGIN}/x/..%2F..%2Fevil.com"),
+            # the escapes reach the engine as the URL Standard keeps them, in lower case
+            ("orvanta://x/..%2f..%2fevil.com", f"{ORIGIN}/x/..%2f..%2fevil.com"),
             # a backslash cannot stand in a host: no deep link
             ("orvanta://projeler\\..\\evil.com", None),
             # without slashes the backslashes are the path; below https they turn into slashes
             ("orvanta:\\\\evil.com", f"{ORIGIN}///evil.com"),
-            ("orvanta:https://evil.com/%5c%5cx", f"{ORIGIN}/https://evil.com/%5C%5Cx"),
+            ("orvanta:https://evil.com/%5c%5cx", f"{ORIGIN}/https://evil.com/%5c%5cx"),
             ("orvanta://projeler/42?next=https://evil.com",
              f"{ORIGIN}/projeler/42?next=https://evil.com"),
             # a Cyrillic "е" in the host

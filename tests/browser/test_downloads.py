@@ -4,6 +4,8 @@ folder is opened when no file manager is there; a file manager that refuses is r
 Downloads the page starts itself from blob: and data: addresses take the same road."""
 
 import os
+import re
+import subprocess
 import time
 import unittest
 import urllib.parse
@@ -86,6 +88,66 @@ class PageDownloadTest(ShellTestCase):
         self.assertEqual(self.fx.recorded_opens(), [])
         self.assertEqual(self.fx.diagnostic_lines(), [])
         self.assertEqual(self.fx.run_js("return location.href"), f"https://{APP}{PAGE}")
+
+
+class TogetherTest(ShellTestCase):
+    def test_downloads_finishing_together_are_shown_with_one_request(self):
+        page_mark = open_page(self)
+        self.fx.click_element("dl_three", after=page_mark)
+        names = ["dl-three-1.txt", "dl-three-2.txt", "dl-three-3.txt"]
+        calls = self.fx.wait_for_reveal()
+        time.sleep(GRACE_SECONDS)
+        calls = self.fx.recorded_reveals()
+        self.assertEqual(len(calls), 1, calls)
+        self.assertEqual(calls[0]["method"], "ShowItems")
+        self.assertEqual(sorted(calls[0]["uris"]),
+                         sorted(file_uri(os.path.join(self.fx.desktop.downloads, n)) for n in names))
+        self.assertEqual(self.fx.desktop.downloaded_files(), names)
+        for n in (1, 2, 3):
+            with open(os.path.join(self.fx.desktop.downloads, f"dl-three-{n}.txt"), "rb") as f:
+                self.assertEqual(f.read(), f"dosya {n}\n".encode())
+        self.assertEqual(self.fx.recorded_opens(), [])
+        self.assertEqual(self.fx.diagnostic_lines(), [])
+
+
+def pixel(fx, x, y):
+    """The colour at screen position (x, y) as (r, g, b)."""
+    out = subprocess.run(["import", "-display", fx.x.name, "-window", "root", "-crop",
+                          f"1x1+{int(x)}+{int(y)}", "+repage", "-depth", "8", "txt:-"],
+                         check=True, capture_output=True, text=True, timeout=30).stdout
+    match = re.search(r"#([0-9A-Fa-f]{6})\b", out)
+    value = int(match.group(1), 16)
+    return (value >> 16, (value >> 8) & 0xFF, value & 0xFF)
+
+
+class SlowFileManagerTest(ShellTestCase):
+    # the file manager takes this long to answer
+    fixture_options = {"reveal_delay": 3}
+
+    def test_the_window_repaints_while_the_file_manager_is_slow_to_answer(self):
+        page_mark = open_page(self)
+        g = self.fx.window_geometry()
+        # a point of the page well away from its text, near the window's lower right corner
+        spot = (g.x + g.width - 20, g.y + g.height - 20)
+        self.assertNotEqual(pixel(self.fx, *spot), (255, 0, 255))
+
+        self.fx.click_element("dl_data", after=page_mark)
+        calls = self.fx.wait_for_reveal()
+        self.assertTrue(calls, "the file manager was never asked")
+        answer_due = calls[0]["received"] + 3
+        # the page paints itself magenta; the shell must put that on the screen although the
+        # file manager has not answered yet
+        self.fx.run_js("document.body.style.background = 'rgb(255, 0, 255)'; return 'ok'")
+        shown = wait_until(lambda: pixel(self.fx, *spot) == (255, 0, 255) and time.time(), scaled(10))
+        self.assertTrue(shown, "the window never showed the page's new colour")
+        self.assertLess(shown, answer_due, "the window was only repainted once the file manager answered")
+
+        # the slow answer still arrives, and it was a success
+        time.sleep(max(0, answer_due - time.time()) + GRACE_SECONDS)
+        self.assertEqual(len(self.fx.recorded_reveals()), 1)
+        self.assertEqual(self.fx.diagnostic_lines(), [])
+        self.assertEqual(self.fx.recorded_opens(), [])
+        self.assertTrue(self.fx.shell.running())
 
 
 class NoFileManagerTest(ShellTestCase):

@@ -2,7 +2,8 @@
 to the user's default handler (once, with the window left where it was and nothing fetched
 by the engine), which are refused, for every kind of navigation the engine reports: link
 clicks, script navigations, form submissions (GET and POST), server redirects, and the
-navigations of embedded frames, which Qt WebEngine submits to the shell's hook as well.
+navigations of embedded frames, which Qt WebEngine submits to the shell's hook as well and
+which reach the system only when the user clicked.
 Only file: addresses never reach the hook: the engine stops them inside the page."""
 
 import time
@@ -13,7 +14,8 @@ from harness.events import wait_until
 
 APP = "app.orvanta.com"
 LINKS = f"https://{APP}/nav-links"
-FRAMES = f"https://{APP}/nav-frame"
+FRAMES = f"https://{APP}/frame-policy"
+FRAME_LINK = f"https://{APP}/frame-link"
 # How long the window is watched for a second hand-off, a late fetch or a stray line.
 GRACE_SECONDS = 1.5
 
@@ -116,6 +118,8 @@ class HandOffTest(NavigationTestCase):
             (("click", "ext_mailto"), "mailto:destek@orvanta.com?subject=Gezinme", ()),
             (("click", "ext_tel"), "tel:+905551112233", ()),
             (("click", "ext_whatsapp"), "whatsapp://send?text=gezinme", ()),
+            # as the URL Standard writes it: nothing re-encoded on the way out of the engine
+            (("click", "ext_raw"), "https://outside.test/a|b?q={x}^y|z", ()),
             # the application page itself loads; its redirect is what goes out
             (("click", "ext_redirect"), "https://example.org/nav-ext-redirected",
              ("/__redirect?to=https%3A%2F%2Fexample.org%2Fnav-ext-redirected",)),
@@ -175,47 +179,84 @@ class HandOffTest(NavigationTestCase):
 
 
 class FrameTest(NavigationTestCase):
-    def test_embedded_frames_take_the_same_policy(self):
+    """An embedded frame reaches the system only through the user: its first load, its own
+    scripts and its parent's scripts stop silently when they go outside the window; a link
+    the user clicks inside it takes the full policy."""
+
+    def open_frames(self):
         mark = self.fx.mark()
         self.go_to(FRAMES)
-        # the page's own frame of an outside address goes out as the page loads, once
-        self.fx.wait_for_open("https://example.org/nav-frame-outside")
         inner = self.fx.wait_for_report(
-            "load", after=mark, where=lambda r: r["framed"] == "true" and "inner-frame" in r["page"])
+            "load", after=mark, where=lambda r: r["framed"] == "true" and r["page"] == FRAME_LINK)
         self.assertIsNotNone(inner, "the application frame did not load")
+        # the frames' contents are shown a moment after their load events; a click before
+        # that would find nothing to click on
         time.sleep(GRACE_SECONDS)
-        self.assertEqual(self.fx.recorded_opens(), ["https://example.org/nav-frame-outside"])
-        self.assertEqual(self.fx.requests("example.org", after=mark), [])
+        return mark
+
+    def frame_page(self):
+        return self.fx.run_js("return document.getElementById('own').contentWindow.location.href")
+
+    def assert_nothing_left_the_window(self, mark):
+        self.assertEqual(self.fx.recorded_opens(), [])
+        self.assertEqual(self.fx.requests("outside.test", after=mark), [])
+        self.assertEqual([c for c in self.fx.connects(after=mark) if c["host"] == "outside.test"], [])
+        self.assertEqual(self.fx.diagnostic_lines(), [])
         self.assertEqual(self.current_page(), FRAMES)
 
-        frame = "document.getElementById('inner')"
-        cases = [
-            (f"{frame}.contentWindow.location.href = 'https://example.org/nav-frame-script'",
-             "https://example.org/nav-frame-script"),
-            (f"{frame}.src = 'https://example.org/nav-frame-src'", "https://example.org/nav-frame-src"),
-            (f"{frame}.contentWindow.location.href = 'mailto:frame@orvanta.com'",
-             "mailto:frame@orvanta.com"),
-        ]
-        for js, expected in cases:
-            with self.subTest(js=js):
-                # each case starts from a frame showing the application again
-                mark = self.fx.mark()
-                self.fx.run_js(f"{frame}.src = '/report?nav=inner-frame-' + Date.now()")
-                self.assertIsNotNone(self.fx.wait_for_report(
-                    "load", after=mark, where=lambda r: r["framed"] == "true"
-                    and "inner-frame-" in r["page"]), "the application frame did not load")
-                request = [r for r in self.fx.requests(APP, after=mark)
-                           if r["path"].startswith("/report?nav=inner-frame-")]
-                self.assertEqual([r["headers"].get("sec-fetch-dest") for r in request], ["iframe"])
-                self.assert_handed_off_once(("js", js), expected, FRAMES)
+    def test_frames_on_their_own_reach_nothing_outside_the_window(self):
+        mark = self.open_frames()
+        # the outside frame's own first load: neither handed out nor fetched
+        time.sleep(GRACE_SECONDS)
+        self.assert_nothing_left_the_window(mark)
 
-        with self.subTest("ftp in a frame"):
-            before = len(self.fx.diagnostic_lines())
-            self.fx.run_js(f"{frame}.contentWindow.location.href = 'ftp://files.example.org/frame.txt'")
-            self.wait_for_diagnostic(before)
-            time.sleep(GRACE_SECONDS)
-            self.assertEqual(self.fx.diagnostic_lines()[before:], [REFUSED_PREFIX + "ftp"])
-            self.assertEqual(self.current_page(), FRAMES)
+        own = "document.getElementById('own')"
+        cases = [
+            # the frame navigates itself by script
+            f"{own}.contentWindow.eval(\"location.href = 'tel:+905551112233'\")",
+            f"{own}.contentWindow.eval(\"location.href = 'https://outside.test/frame-script'\")",
+            f"{own}.contentWindow.eval(\"location.href = 'mailto:frame@orvanta.com'\")",
+            f"{own}.contentWindow.eval(\"location.href = 'ftp://files.example.org/frame.txt'\")",
+            # its parent navigates it
+            f"{own}.contentWindow.location.href = 'https://outside.test/frame-parent'",
+            f"{own}.src = 'https://outside.test/frame-src'",
+            # a window the frame's script asks for
+            f"{own}.contentWindow.eval(\"window.open('https://outside.test/frame-popup')\")",
+            f"{own}.contentWindow.eval(\"window.open('/api/files/report.csv')\")",
+        ]
+        for js in cases:
+            with self.subTest(js=js):
+                mark = self.fx.mark()
+                self.fx.run_js(js)
+                time.sleep(GRACE_SECONDS)
+                self.assert_nothing_left_the_window(mark)
+                self.assertEqual(self.frame_page(), FRAME_LINK)
+        self.assertEqual(self.fx.desktop.downloaded_files(), [])
+
+    def test_a_link_clicked_inside_a_frame_takes_the_full_policy(self):
+        self.open_frames()
+        before = self.fx.mark()
+        # the frame's one link fills it
+        self.fx.click_element("own")
+        self.fx.wait_for_open("https://outside.test/frame-clicked?x=1")
+        time.sleep(GRACE_SECONDS)
+        self.assertEqual(self.fx.recorded_opens(), ["https://outside.test/frame-clicked?x=1"])
+        self.assertEqual(self.fx.requests("outside.test", after=before), [])
+        self.assertEqual(self.frame_page(), FRAME_LINK)
+        self.assertEqual(self.current_page(), FRAMES)
+        self.assertEqual(self.fx.diagnostic_lines(), [])
+
+    def test_a_frame_of_another_origin_cannot_save_its_bytes_as_an_interface_file(self):
+        self.open_frames()
+        # a data: frame whose one button asks for data://app.orvanta.com/api/,x as a window
+        self.fx.click_element("foreign")
+        wait_until(self.fx.diagnostic_lines, scaled(15))
+        time.sleep(GRACE_SECONDS)
+        self.assertEqual(self.fx.diagnostic_lines(), [REFUSED_PREFIX + "data"])
+        self.assertEqual(self.fx.desktop.downloaded_files(), [])
+        self.assertEqual(self.fx.recorded_reveals(), [])
+        self.assertEqual(self.fx.recorded_opens(), [])
+        self.assertEqual(self.current_page(), FRAMES)
 
 
 class FailingHandlerTests:

@@ -32,6 +32,41 @@ class StartPageTest(ShellTestCase):
         self.assertEqual(self.fx.diagnostic_lines(), [])
 
 
+class ScaledFirstLayoutTests:
+    """At a scale factor of 1.5 on a 1920x1200 screen the window (1920x1230 device pixels
+    and its menu bar) is taller than the screen; the page must still be laid out first at
+    the window's final size, on every start."""
+
+    STARTS = 10
+
+    def test_the_first_layout_is_at_the_final_size_on_every_start(self):
+        seen = []
+        for start in range(self.STARTS):
+            with self.subTest(start=start):
+                mark = self.fx.mark()
+                self.fx.launch(env={"QT_SCALE_FACTOR": "1.5"})
+                first = self.fx.wait_for_report("first-view", after=mark)
+                load = self.fx.wait_for_report("load", after=mark)
+                self.assertIsNotNone(load, "the start page never loaded")
+                time.sleep(1)
+                sizes = [(r["kind"], r["w"], r["h"]) for r in self.fx.reports(after=mark)
+                         if r["kind"] in ("first-view", "load", "resize")]
+                seen.append(sizes)
+                self.assertEqual((first["w"], first["h"], first["dpr"]), ("1280", "820", "1.5"))
+                # laid out once: no second size after the load event either
+                self.assertEqual(sizes, [("first-view", "1280", "820"), ("load", "1280", "820")])
+                self.assertEqual(self.fx.diagnostic_lines(), [])
+        print(f"\n{type(self).__name__}: {seen}")
+
+
+class ScaledFirstLayoutTest(ScaledFirstLayoutTests, ShellTestCase):
+    fixture_options = {"screen": "1920x1200x24"}
+
+
+class ScaledFirstLayoutUnderWindowManagerTest(ScaledFirstLayoutTests, ShellTestCase):
+    fixture_options = {"screen": "1920x1200x24", "window_manager": True}
+
+
 class WindowSizeTest(ShellTestCase):
     def test_content_area_is_1280_by_820_below_the_menu_bar(self):
         self.fx.launch()

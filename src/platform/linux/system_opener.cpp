@@ -1,29 +1,30 @@
 // Opening addresses and revealing files on Linux desktops, through GIO: the user's default
 // handler comes from the freedesktop mimeapps.list mechanism, and the file manager is asked
 // over D-Bus (org.freedesktop.FileManager1), as file managers of all major desktops answer.
+// The file manager may take seconds to answer, so it is asked without waiting.
 
 #include <gio/gio.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/platform.h"
 
 namespace orvanta::platform {
 namespace {
 
-constexpr int FILE_MANAGER_TIMEOUT_MS = 3000;
+// Nothing waits on the answer any more, so a file manager that is slow to start (D-Bus
+// activation of a cold one takes seconds) is given time before the folder is opened instead.
+constexpr int FILE_MANAGER_TIMEOUT_MS = 10000;
 
 struct GErrorDeleter {
     void operator()(GError* error) const { g_error_free(error); }
 };
 using ErrorPtr = std::unique_ptr<GError, GErrorDeleter>;
-
-struct GObjectDeleter {
-    void operator()(gpointer object) const { g_object_unref(object); }
-};
 
 struct GFreeDeleter {
     void operator()(gchar* text) const { g_free(text); }
@@ -63,34 +64,75 @@ bool no_file_manager(const GError* error) {
     return false;
 }
 
-// Shown: true; no file manager on the bus: false; a file manager that failed: its error.
-Result<bool> show_in_file_manager(const std::string& file_uri) {
-    GError* error = nullptr;
-    std::unique_ptr<GDBusConnection, GObjectDeleter> bus(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error));
-    if (!bus) {
-        ErrorPtr ignored(error);
-        return false;
+// One reveal request on its way: GIO's callbacks carry it from the bus to the file manager's
+// answer, on the main context of the thread that asked, which the run loop dispatches.
+struct Reveal {
+    std::vector<std::string> files;  // absolute paths that exist
+    std::string missing;             // description of the ones that did not
+    toolkit::Opener::RevealDone done;
+
+    void finish(Status outcome) {
+        if (outcome && !missing.empty()) outcome = make_error(missing);
+        done(outcome);
+        delete this;
     }
 
-    GVariantBuilder uris;
-    g_variant_builder_init(&uris, G_VARIANT_TYPE("as"));
-    g_variant_builder_add(&uris, "s", file_uri.c_str());
-    GVariant* reply = g_dbus_connection_call_sync(
-        bus.get(), "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",
-        "org.freedesktop.FileManager1", "ShowItems", g_variant_new("(ass)", &uris, ""), nullptr,
-        G_DBUS_CALL_FLAGS_NONE, FILE_MANAGER_TIMEOUT_MS, nullptr, &error);
-    if (!reply) {
+    // No file manager on the bus: open each folder itself, once, without the selection.
+    void open_folders() {
+        std::vector<std::string> folders;
+        for (const std::string& file : files) {
+            GCharPtr folder(g_path_get_dirname(file.c_str()));
+            if (std::find(folders.begin(), folders.end(), folder.get()) == folders.end()) {
+                folders.emplace_back(folder.get());
+            }
+        }
+        for (const std::string& folder : folders) {
+            GError* error = nullptr;
+            GCharPtr folder_uri(g_filename_to_uri(folder.c_str(), nullptr, &error));
+            if (!folder_uri) return finish(take_error(error, "not an absolute path: " + folder));
+            if (Status opened = launch_default(folder_uri.get()); !opened) return finish(opened);
+        }
+        finish({});
+    }
+
+    static void bus_ready(GObject*, GAsyncResult* result, gpointer data) {
+        auto* reveal = static_cast<Reveal*>(data);
+        GError* error = nullptr;
+        GDBusConnection* bus = g_bus_get_finish(result, &error);
+        if (!bus) {
+            ErrorPtr ignored(error);
+            return reveal->open_folders();
+        }
+        GVariantBuilder uris;
+        g_variant_builder_init(&uris, G_VARIANT_TYPE("as"));
+        for (const std::string& file : reveal->files) {
+            GCharPtr uri(g_filename_to_uri(file.c_str(), nullptr, nullptr));
+            if (uri) g_variant_builder_add(&uris, "s", uri.get());
+        }
+        g_dbus_connection_call(bus, "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",
+                               "org.freedesktop.FileManager1", "ShowItems", g_variant_new("(ass)", &uris, ""),
+                               nullptr, G_DBUS_CALL_FLAGS_NONE, FILE_MANAGER_TIMEOUT_MS, nullptr, &Reveal::answered,
+                               reveal);
+        g_object_unref(bus);
+    }
+
+    static void answered(GObject* bus, GAsyncResult* result, gpointer data) {
+        auto* reveal = static_cast<Reveal*>(data);
+        GError* error = nullptr;
+        GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(bus), result, &error);
+        if (reply) {
+            g_variant_unref(reply);
+            return reveal->finish({});
+        }
         if (no_file_manager(error)) {
             ErrorPtr ignored(error);
-            return false;
+            return reveal->open_folders();
         }
         // The user reads the file manager's message, not the D-Bus error name before it.
         if (error) g_dbus_error_strip_remote_error(error);
-        return take_error(error, "the file manager could not show the file");
+        reveal->finish(take_error(error, "the file manager could not show the files"));
     }
-    g_variant_unref(reply);
-    return true;
-}
+};
 
 class GioOpener final : public toolkit::Opener {
 public:
@@ -98,23 +140,19 @@ public:
         return launch_default(std::string(address));
     }
 
-    Status reveal_in_folder(std::string_view path) override {
-        const std::string file(path);
-        if (!g_file_test(file.c_str(), G_FILE_TEST_EXISTS)) {
-            return make_error(file + ": " + std::strerror(ENOENT));
+    void reveal_in_folder(std::vector<std::string> paths, RevealDone done) override {
+        auto* reveal = new Reveal{{}, {}, std::move(done)};
+        for (std::string& path : paths) {
+            const bool absolute = g_path_is_absolute(path.c_str());
+            if (!absolute || !g_file_test(path.c_str(), G_FILE_TEST_EXISTS)) {
+                if (!reveal->missing.empty()) reveal->missing += "; ";
+                reveal->missing += absolute ? path + ": " + std::strerror(ENOENT) : "not an absolute path: " + path;
+                continue;
+            }
+            reveal->files.push_back(std::move(path));
         }
-        GError* error = nullptr;
-        GCharPtr file_uri(g_filename_to_uri(file.c_str(), nullptr, &error));
-        if (!file_uri) return take_error(error, "not an absolute path: " + file);
-        const Result<bool> shown = show_in_file_manager(file_uri.get());
-        if (!shown) return shown.error();
-        if (shown.value()) return {};
-
-        // No file manager on the bus: open the folder itself, without the selection.
-        GCharPtr folder(g_path_get_dirname(file.c_str()));
-        GCharPtr folder_uri(g_filename_to_uri(folder.get(), nullptr, &error));
-        if (!folder_uri) return take_error(error, "not an absolute path: " + file);
-        return launch_default(folder_uri.get());
+        if (reveal->files.empty()) return reveal->finish({});
+        g_bus_get(G_BUS_TYPE_SESSION, nullptr, &Reveal::bus_ready, reveal);
     }
 };
 

@@ -5,6 +5,7 @@
 #include <pthread.h>
 
 #include <cstring>
+#include <vector>
 #include <string>
 
 #include "platform/platform.h"
@@ -27,13 +28,25 @@ public:
         return {};
     }
 
-    Status reveal_in_folder(std::string_view path) override {
-        NSString* file = to_ns(path);
-        if (![[NSFileManager defaultManager] fileExistsAtPath:file]) {
-            return make_error(std::string(path) + ": " + std::strerror(ENOENT));
+    // Finder takes the request without answering, so the call does not wait on it.
+    void reveal_in_folder(std::vector<std::string> paths, RevealDone done) override {
+        NSMutableArray<NSURL*>* urls = [NSMutableArray arrayWithCapacity:paths.size()];
+        std::string missing;
+        for (const std::string& path : paths) {
+            NSString* file = to_ns(path);
+            if (![[NSFileManager defaultManager] fileExistsAtPath:file]) {
+                if (!missing.empty()) missing += "; ";
+                missing += path + ": " + std::strerror(ENOENT);
+                continue;
+            }
+            [urls addObject:[NSURL fileURLWithPath:file]];
         }
-        [[NSWorkspace sharedWorkspace] activateFileViewerSelectingURLs:@[ [NSURL fileURLWithPath:file] ]];
-        return {};
+        if (urls.count > 0) [[NSWorkspace sharedWorkspace] activateFileViewerSelectingURLs:urls];
+        if (!missing.empty()) {
+            done(make_error(missing));
+        } else {
+            done({});
+        }
     }
 };
 

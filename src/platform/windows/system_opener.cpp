@@ -6,9 +6,14 @@
 #include <shellapi.h>
 #include <shlobj.h>
 
+#include <algorithm>
+#include <iterator>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/platform.h"
+#include "platform/windows/handler_address.h"
 
 namespace orvanta::platform {
 namespace {
@@ -42,7 +47,10 @@ Error last_error() {
 class ShellOpener final : public toolkit::Opener {
 public:
     Status open_with_default_handler(std::string_view address) override {
-        const std::wstring target = widen(address);
+        // The shell puts lpFile into the handler's registered command line, usually as "%1".
+        const Result<std::string> argument = handler_address(address);
+        if (!argument) return argument.error();
+        const std::wstring target = widen(*argument);
         SHELLEXECUTEINFOW info{};
         info.cbSize = sizeof info;
         // No UI of the system's own on failure: the caller writes its diagnostic.
@@ -54,15 +62,56 @@ public:
         return {};
     }
 
-    Status reveal_in_folder(std::string_view path) override {
-        const std::wstring file = widen(path);
-        if (GetFileAttributesW(file.c_str()) == INVALID_FILE_ATTRIBUTES) return last_error();
-        PIDLIST_ABSOLUTE item = ILCreateFromPathW(file.c_str());
-        if (!item) return make_error("cannot resolve " + std::string(path));
-        const HRESULT result = SHOpenFolderAndSelectItems(item, 0, nullptr, 0);
-        ILFree(item);
-        if (FAILED(result)) return make_error("Explorer could not show " + std::string(path));
-        return {};
+    // Explorer selects several files of one folder with one call; files of other folders take
+    // a call each. Explorer answers such a call at once, so it is made here and done follows.
+    void reveal_in_folder(std::vector<std::string> paths, RevealDone done) override {
+        std::vector<std::pair<std::wstring, std::vector<std::wstring>>> folders;
+        std::string failures;
+        const auto fail = [&failures](const std::string& text) {
+            if (!failures.empty()) failures += "; ";
+            failures += text;
+        };
+        for (const std::string& path : paths) {
+            const std::wstring file = widen(path);
+            if (GetFileAttributesW(file.c_str()) == INVALID_FILE_ATTRIBUTES) {
+                fail(path + ": " + last_error().description);
+                continue;
+            }
+            const std::size_t slash = file.find_last_of(L"\\/");
+            const std::wstring folder = slash == std::wstring::npos ? std::wstring() : file.substr(0, slash);
+            auto found = std::find_if(folders.begin(), folders.end(),
+                                      [&folder](const auto& entry) { return entry.first == folder; });
+            if (found == folders.end()) {
+                folders.push_back({folder, {}});
+                found = std::prev(folders.end());
+            }
+            found->second.push_back(file);
+        }
+        for (const auto& [folder, files] : folders) {
+            PIDLIST_ABSOLUTE folder_item = ILCreateFromPathW(folder.c_str());
+            if (!folder_item) {
+                fail("cannot resolve the folder of " + std::to_string(files.size()) + " file(s)");
+                continue;
+            }
+            std::vector<PIDLIST_ABSOLUTE> items;
+            std::vector<PCUITEMID_CHILD> children;
+            for (const std::wstring& file : files) {
+                if (PIDLIST_ABSOLUTE item = ILCreateFromPathW(file.c_str())) {
+                    items.push_back(item);
+                    children.push_back(ILFindLastID(reinterpret_cast<PCUIDLIST_RELATIVE>(item)));
+                }
+            }
+            const HRESULT result = SHOpenFolderAndSelectItems(folder_item, static_cast<UINT>(children.size()),
+                                                              children.data(), 0);
+            for (PIDLIST_ABSOLUTE item : items) ILFree(item);
+            ILFree(folder_item);
+            if (FAILED(result)) fail("Explorer could not show the files");
+        }
+        if (!failures.empty()) {
+            done(make_error(failures));
+        } else {
+            done({});
+        }
     }
 };
 

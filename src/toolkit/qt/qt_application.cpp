@@ -200,6 +200,10 @@ Status QtApplication::install_menu(const MenuBar& bar) {
 
 void QtApplication::on_menu_event(MenuHandler handler) { menu_handlers_.push_back(std::move(handler)); }
 
+void QtApplication::run_later(std::chrono::milliseconds delay, std::function<void()> task) {
+    QTimer::singleShot(delay, qapp_.get(), std::move(task));
+}
+
 QMenuBar* QtApplication::make_menu_bar(QtWindow& window) {
     QMainWindow* main = window.widget();
     auto* bar = new QMenuBar(main);

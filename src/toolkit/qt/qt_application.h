@@ -42,6 +42,7 @@ public:
     void on_menu_event(MenuHandler handler) override;
     Opener& opener() override { return *opener_; }
     DeepLinks& deep_links() override { return *deep_links_; }
+    void run_later(std::chrono::milliseconds delay, std::function<void()> task) override;
 
 private:
     QMenuBar* make_menu_bar(QtWindow& window);

@@ -1,5 +1,6 @@
 #include "toolkit/qt/qt_window.h"
 
+#include <QCoreApplication>
 #include <QDialog>
 #include <QMenuBar>
 #include <QPrintDialog>
@@ -12,34 +13,93 @@
 #include <QWebEngineSettings>
 #include <cmath>
 
+#include "common/json_string.h"
 #include "toolkit/qt/download_strip.h"
 
 namespace orvanta::toolkit::qt {
 
 Result<url::Url> from_qurl(const QUrl& url) {
-    const QByteArray encoded = url.toEncoded(QUrl::FullyEncoded);
-    return url::parse(std::string_view(encoded.constData(), static_cast<std::size_t>(encoded.size())));
+    // QUrl's fully encoded form escapes "|", "^", "{", "}" and "`", which the engine (like the
+    // URL Standard) leaves as they are; DecodeReserved gives them back raw, and our parser then
+    // encodes whatever the Standard encodes. Delimiters, blanks and non-ASCII stay encoded.
+    // What QUrl has already decoded (%41, %7E) stays decoded: equivalent by RFC 3986.
+    const QByteArray text = url.toString(QUrl::EncodeSpaces | QUrl::EncodeUnicode | QUrl::EncodeDelimiters |
+                                         QUrl::DecodeReserved)
+                                .toUtf8();
+    return url::parse(std::string_view(text.constData(), static_cast<std::size_t>(text.size())));
 }
 
-QUrl to_qurl(const url::Url& url) {
-    return QUrl::fromEncoded(QByteArray::fromStdString(url.href()), QUrl::StrictMode);
+std::optional<QUrl> exact_qurl(const url::Url& url) {
+    const QByteArray href = QByteArray::fromStdString(url.href());
+    QUrl qurl = QUrl::fromEncoded(href, QUrl::StrictMode);
+    // The engine reads a QUrl through its fully encoded form.
+    if (!qurl.isValid() || qurl.toEncoded(QUrl::FullyEncoded) != href) return std::nullopt;
+    return qurl;
 }
+
+namespace {
+
+std::string engine_scheme(const QUrl& url) { return url.scheme().toStdString(); }
+
+// The engine's own parser takes the address from a script in a world of the shell's own, where
+// the page's scripts cannot reach. The address goes in as a JSON string literal.
+QString navigation_script(const url::Url& target) {
+    const std::string script = "location.assign(" + json_string_literal(target.href()) + ")";
+    return QString::fromStdString(script);
+}
+
+// Notes the user's clicks and key presses inside one web view. Only events the window system
+// delivered count (spontaneous); the view's input goes to a child widget that the engine
+// creates and replaces, hence a filter on the application rather than on a widget.
+class UserInputWatch final : public QObject {
+public:
+    UserInputWatch(QWebEngineView* view, ShellPage* page) : QObject(view), view_(view), page_(page) {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        const auto type = event->type();
+        if (type != QEvent::MouseButtonRelease && type != QEvent::KeyPress) return false;
+        if (!event->spontaneous()) return false;
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (widget && (widget == view_ || view_->isAncestorOf(widget))) page_->note_user_input();
+        return false;
+    }
+
+private:
+    QWebEngineView* view_;
+    ShellPage* page_;
+};
+
+}  // namespace
 
 // ---------------------------------------------------------------- ShellPage
 
 ShellPage::ShellPage(QWebEngineProfile* profile, const WindowHooks& hooks, QObject* parent)
     : QWebEnginePage(profile, parent), hooks_(hooks) {}
 
-bool ShellPage::acceptNavigationRequest(const QUrl& url, NavigationType, bool) {
-    // Main-frame and sub-frame navigations, redirects included, take the same road.
+void ShellPage::note_user_input() { last_user_input_ = std::chrono::steady_clock::now(); }
+
+bool ShellPage::user_input_is_recent() const {
+    return last_user_input_.has_value() &&
+           std::chrono::steady_clock::now() - *last_user_input_ <= USER_NAVIGATION_WINDOW;
+}
+
+bool ShellPage::acceptNavigationRequest(const QUrl& url, NavigationType type, bool is_main_frame) {
+    // Main-frame and sub-frame navigations, redirects included, reach the hook.
     if (!hooks_.navigation) return true;
-    auto parsed = from_qurl(url);
-    if (!parsed) {
-        // The engine's own address that our parser cannot read: nothing to decide on, so
-        // the web view does not go there.
-        return false;
-    }
-    return hooks_.navigation(parsed.value());
+    NavigationRequest request;
+    if (auto parsed = from_qurl(url)) request.destination = std::move(parsed).value();
+    request.engine_scheme = engine_scheme(url);
+    request.main_frame = is_main_frame;
+    // Qt 6.4 reports every navigation a document starts after its first load as a clicked
+    // link, a frame's own script included, and carries no user-gesture flag. A click or key
+    // press of the user's that the window itself delivered a moment before is what tells the
+    // user's link from the frame's script.
+    request.user_started = (type == NavigationTypeLinkClicked || type == NavigationTypeFormSubmitted) &&
+                           user_input_is_recent();
+    return hooks_.navigation(request);
 }
 
 // ---------------------------------------------------------------- QtWebView
@@ -48,13 +108,25 @@ QtWebView::QtWebView(std::string label, QWebEngineView* view) : label_(std::move
 
 Status QtWebView::navigate(const url::Url& target) {
     if (!view_) return make_error("the web view no longer exists");
-    const QUrl url = to_qurl(target);
-    if (!url.isValid()) return make_error("the engine cannot load " + target.href());
     if (!first_load_started_) {
-        waiting_.push_back(url);
+        waiting_.push_back(target);
         return {};
     }
-    view_->page()->load(url);
+    if (std::optional<QUrl> exact = exact_qurl(target)) {
+        // A later navigation replaces one still waiting for its turn.
+        by_script_.reset();
+        view_->page()->load(*exact);
+        return {};
+    }
+    // QUrl would change this address on its way into the engine ("{" becomes "%7B", "%7E"
+    // becomes "~", a lone "%" becomes "%25"), so the engine's own parser takes the text.
+    // Such a navigation starts in the page, and the engine ignores one of those while a load
+    // the shell started is under way: it waits for that load to end.
+    if (loading_) {
+        by_script_ = target;
+        return {};
+    }
+    view_->page()->runJavaScript(navigation_script(target), QWebEngineScript::ApplicationWorld);
     return {};
 }
 
@@ -63,10 +135,23 @@ void QtWebView::first_load_started() {
     first_load_started_ = true;
     // Each load replaces the one before, so the window ends on the last, as if they had
     // been asked for one after the other.
-    const std::vector<QUrl> waiting = std::move(waiting_);
+    const std::vector<url::Url> waiting = std::move(waiting_);
     waiting_.clear();
-    for (const QUrl& url : waiting) {
-        if (view_) view_->page()->load(url);
+    for (const url::Url& target : waiting) static_cast<void>(navigate(target));
+}
+
+void QtWebView::load_started() {
+    loading_ = true;
+    first_load_started();
+}
+
+void QtWebView::load_finished() {
+    loading_ = false;
+    first_load_started();
+    if (by_script_ && view_) {
+        const url::Url target = std::move(*by_script_);
+        by_script_.reset();
+        view_->page()->runJavaScript(navigation_script(target), QWebEngineScript::ApplicationWorld);
     }
 }
 
@@ -77,7 +162,7 @@ Status QtWebView::evaluate_script(std::string_view script) {
     return {};
 }
 
-Status QtWebView::print() {
+Status QtWebView::print(PrintDone job_done) {
     if (!view_) return make_error("the web view no longer exists");
     // The engine prints one job at a time, and the printer must live until it is done.
     if (printing_) return make_error("a print job is already in progress");
@@ -86,7 +171,7 @@ Status QtWebView::print() {
     auto* dialog = new QPrintDialog(printer, view_->window());
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     QWebEngineView* view = view_;
-    QObject::connect(dialog, &QDialog::finished, view, [this, view, printer](int result) {
+    QObject::connect(dialog, &QDialog::finished, view, [this, view, printer, job_done](int result) {
         if (result != QDialog::Accepted) {
             delete printer;
             printing_ = false;
@@ -94,10 +179,13 @@ Status QtWebView::print() {
         }
         auto connection = std::make_shared<QMetaObject::Connection>();
         *connection = QObject::connect(view, &QWebEngineView::printFinished, view,
-                                       [this, printer, connection](bool) {
+                                       [this, printer, connection, job_done](bool ok) {
                                            QObject::disconnect(*connection);
                                            delete printer;
                                            printing_ = false;
+                                           if (!ok && job_done) {
+                                               job_done(make_error("the engine could not print the page"));
+                                           }
                                        });
         view->print(printer);
     });
@@ -117,8 +205,17 @@ QtWindow::QtWindow(WindowDescription description, QWebEngineProfile* profile)
     window_ = window;
 
     view_ = new QWebEngineView(window);
+    // The engine takes the page's first viewport from the view's size when the page is made,
+    // before the window is mapped and its layout places the view. Until then a hidden view
+    // has the size a widget happens to start with (its minimum, once one is set), so the page
+    // would start at that size and be resized once the layout's size reaches the engine,
+    // whenever mapping takes long enough for the page to be laid out first (seen at a scale
+    // factor of 1.5 with a window taller than the screen). The view starts at its inner size.
+    view_->resize(static_cast<int>(std::lround(inner_size_.width)),
+                  static_cast<int>(std::lround(inner_size_.height)));
     page_ = new ShellPage(profile, hooks_, view_);
     view_->setPage(page_);
+    new UserInputWatch(view_, page_);
 
     QWebEngineSettings* settings = page_->settings();
     // Every navigation to a scheme the engine does not handle must reach the hook, which
@@ -145,15 +242,20 @@ QtWindow::QtWindow(WindowDescription description, QWebEngineProfile* profile)
         }
     });
     // loadFinished too: a first load that fails before it starts must not hold the others.
-    QObject::connect(page_, &QWebEnginePage::loadStarted, view_, [this] { webview_->first_load_started(); });
-    QObject::connect(page_, &QWebEnginePage::loadFinished, view_, [this] { webview_->first_load_started(); });
+    QObject::connect(page_, &QWebEnginePage::loadStarted, view_, [this] { webview_->load_started(); });
+    QObject::connect(page_, &QWebEnginePage::loadFinished, view_, [this] { webview_->load_finished(); });
     QObject::connect(page_, &QWebEnginePage::newWindowRequested, view_,
                      [this](QWebEngineNewWindowRequest& request) {
                          // Not opening the request in a page declines it: no window appears.
                          if (!hooks_.new_window) return;
                          QUrl requested = request.requestedUrl();
                          if (requested.isEmpty()) requested = QUrl(QStringLiteral("about:blank"));
-                         if (auto parsed = from_qurl(requested)) hooks_.new_window(parsed.value());
+                         NewWindowRequest asked;
+                         if (auto parsed = from_qurl(requested)) asked.requested = std::move(parsed).value();
+                         asked.engine_scheme = engine_scheme(requested);
+                         asked.user_initiated = request.isUserInitiated();
+                         // Qt 6.4 does not say which frame asked, so from_main_frame stays false.
+                         hooks_.new_window(asked);
                      });
     QObject::connect(page_, &QWebEnginePage::fullScreenRequested, view_,
                      [window](QWebEngineFullScreenRequest request) {
@@ -172,7 +274,10 @@ QtWindow::QtWindow(WindowDescription description, QWebEngineProfile* profile)
                           static_cast<int>(std::lround(description.min_inner_size.height)));
     window->resize(static_cast<int>(std::lround(inner_size_.width)),
                    static_cast<int>(std::lround(inner_size_.height)));
-    page_->load(to_qurl(description.initial_url));
+    // The Start URL is the origin and a fixed path: QUrl carries it unchanged. Should it
+    // not, the engine's error page is better than a window that silently stays blank.
+    page_->load(exact_qurl(description.initial_url)
+                    .value_or(QUrl::fromEncoded(QByteArray::fromStdString(description.initial_url.href()))));
 }
 
 void QtWindow::show() {

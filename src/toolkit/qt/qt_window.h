@@ -6,7 +6,9 @@
 #include <QPointer>
 #include <QWebEnginePage>
 #include <QWebEngineView>
+#include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,11 +23,20 @@ class ShellPage final : public QWebEnginePage {
 public:
     ShellPage(QWebEngineProfile* profile, const WindowHooks& hooks, QObject* parent);
 
+    // A click or key press the window system delivered to the view: trusted, unlike anything
+    // a page can do.
+    void note_user_input();
+
 protected:
     bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool is_main_frame) override;
 
 private:
+    // How long after the user's input a link or form navigation still counts as the user's.
+    static constexpr std::chrono::milliseconds USER_NAVIGATION_WINDOW{1000};
+    bool user_input_is_recent() const;
+
     const WindowHooks& hooks_;
+    std::optional<std::chrono::steady_clock::time_point> last_user_input_;
 };
 
 class QtWebView final : public WebView {
@@ -34,18 +45,24 @@ public:
     std::string_view label() const override { return label_; }
     Status navigate(const url::Url& target) override;
     Status evaluate_script(std::string_view script) override;
-    Status print() override;
+    Status print(PrintDone job_done) override;
 
     // Until the first page has started loading, navigations wait their turn: a load asked
     // for in the same step as the first one would replace it before it ever started.
-    void first_load_started();
+    void load_started();
+    void load_finished();
 
 private:
+    void first_load_started();
+
     std::string label_;
     QPointer<QWebEngineView> view_;
     bool printing_ = false;
     bool first_load_started_ = false;
-    std::vector<QUrl> waiting_;
+    bool loading_ = false;
+    std::vector<url::Url> waiting_;
+    // A navigation the engine's parser has to take, waiting for the current load to end.
+    std::optional<url::Url> by_script_;
 };
 
 class QtWindow final : public Window {
@@ -79,8 +96,9 @@ private:
     bool has_menu_ = false;
 };
 
-// Our parse of the engine's fully encoded address.
+// Our parse of the engine's address, with the characters QUrl escapes of its own given back.
 Result<url::Url> from_qurl(const QUrl& url);
-QUrl to_qurl(const url::Url& url);
+// The QUrl that reaches the engine as exactly this URL's serialisation, if there is one.
+std::optional<QUrl> exact_qurl(const url::Url& url);
 
 }  // namespace orvanta::toolkit::qt

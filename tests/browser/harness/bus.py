@@ -76,10 +76,11 @@ class SessionBus:
 class FileManagerStandIn:
     SCRIPT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "filemanager_service.py")
 
-    def __init__(self, bus, log_path, fail=False, python=None):
+    def __init__(self, bus, log_path, fail=False, delay=0, python=None):
         self.bus = bus
         self.log_path = log_path
         self.fail = fail
+        self.delay = delay
         self.python = python or os.environ.get("ORVANTA_PYTHON") or sys.executable
         self.proc = None
         open(self.log_path, "a").close()
@@ -87,6 +88,8 @@ class FileManagerStandIn:
     def start(self, timeout=15):
         env = dict(os.environ, DBUS_SESSION_BUS_ADDRESS=self.bus.address)
         argv = [self.python, self.SCRIPT, self.log_path] + (["--fail"] if self.fail else [])
+        if self.delay:
+            argv += ["--delay", str(self.delay)]
         self.proc = procs.spawn(argv, env=env, stdout=subprocess.PIPE)
         line = _read_line(self.proc.stdout, timeout)
         if line != "ready":

@@ -107,6 +107,7 @@ class ShellFixture:
     Options:
       filemanager     run the FileManager1 stand-in (False: the shell must fall back)
       reveal_fails    the stand-in answers ShowItems with an error
+      reveal_delay    seconds the stand-in takes to answer each call
       unhandled       schemes (e.g. "mailto", "inode/directory", or "all") with no handler
       broken_handler  the handler's desktop file names a program that does not exist
       display         an existing X display name to use instead of an own Xvfb
@@ -118,12 +119,14 @@ class ShellFixture:
     """
 
     def __init__(self, *, binary=None, site_dir=None, app_host=None, filemanager=True,
-                 reveal_fails=False, unhandled=(), broken_handler=False, screen="2560x1600x24",
+                 reveal_fails=False, reveal_delay=0, unhandled=(), broken_handler=False,
+                 screen="2560x1600x24",
                  display=None, window_manager=False, desktop_root=None, engine_flags=()):
         self.binary = binary or config.binary()
         self.site_dir = site_dir or config.site_dir()
         self.app_host = app_host or config.app_host()
         self.options = dict(filemanager=filemanager, reveal_fails=reveal_fails,
+                            reveal_delay=reveal_delay,
                             unhandled=tuple(unhandled), broken_handler=broken_handler,
                             screen=screen, display=display, window_manager=window_manager,
                             desktop_root=desktop_root,
@@ -164,7 +167,7 @@ class ShellFixture:
         if o["filemanager"]:
             self.filemanager = FileManagerStandIn(
                 self.bus, os.path.join(self.tmp, "filemanager.jsonl"),
-                fail=o["reveal_fails"], python=config.python()).start()
+                fail=o["reveal_fails"], delay=o["reveal_delay"], python=config.python()).start()
         if o["display"]:
             self.x = X11(o["display"])
         else:

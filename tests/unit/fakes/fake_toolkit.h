@@ -2,6 +2,8 @@
 // Stand-ins for the toolkit and the platform services: each records what the shell asked of
 // it and can be told to fail with a given description.
 
+#include <chrono>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -40,6 +42,7 @@ public:
     std::vector<url::Url> navigations;
     std::vector<std::string> scripts;
     int prints = 0;
+    PrintDone print_job_done;  // the latest job's report, for a test to call
     std::optional<std::string> navigate_failure;
     std::optional<std::string> script_failure;
     std::optional<std::string> print_failure;
@@ -53,8 +56,9 @@ public:
         scripts.emplace_back(script);
         return failure_or_ok(script_failure);
     }
-    Status print() override {
+    Status print(PrintDone job_done) override {
         ++prints;
+        print_job_done = std::move(job_done);
         return failure_or_ok(print_failure);
     }
 
@@ -101,18 +105,50 @@ private:
 class RecordingOpener final : public toolkit::Opener {
 public:
     std::vector<std::string> opened;
-    std::vector<std::string> revealed;
+    std::vector<std::string> revealed;                    // every path, in order
+    std::vector<std::vector<std::string>> reveal_requests;  // one entry per request
     std::optional<std::string> open_failure;
     std::optional<std::string> reveal_failure;
+    // With answer_later, the file manager's answers wait in unanswered until a test calls them.
+    bool answer_later = false;
+    std::vector<RevealDone> unanswered;
 
     Status open_with_default_handler(std::string_view address) override {
         opened.emplace_back(address);
         return failure_or_ok(open_failure);
     }
-    Status reveal_in_folder(std::string_view path) override {
-        revealed.emplace_back(path);
-        return failure_or_ok(reveal_failure);
+    void reveal_in_folder(std::vector<std::string> paths, RevealDone done) override {
+        revealed.insert(revealed.end(), paths.begin(), paths.end());
+        reveal_requests.push_back(std::move(paths));
+        if (answer_later) {
+            unanswered.push_back(std::move(done));
+        } else {
+            done(failure_or_ok(reveal_failure));
+        }
     }
+};
+
+// Keeps what the shell asks to run later; the test decides when the time has passed.
+class ManualScheduler {
+public:
+    std::vector<std::chrono::milliseconds> delays;
+
+    std::function<void(std::chrono::milliseconds, std::function<void()>)> schedule() {
+        return [this](std::chrono::milliseconds delay, std::function<void()> task) {
+            delays.push_back(delay);
+            tasks_.push_back(std::move(task));
+        };
+    }
+    // Runs everything scheduled so far, as the timers would once their time had passed.
+    void time_passes() {
+        std::vector<std::function<void()>> due;
+        due.swap(tasks_);
+        for (auto& task : due) task();
+    }
+    std::size_t pending() const { return tasks_.size(); }
+
+private:
+    std::vector<std::function<void()>> tasks_;
 };
 
 class RecordingDiagnostics final : public Diagnostics {
@@ -155,6 +191,7 @@ public:
     void on_menu_event(MenuHandler) override {}
     toolkit::Opener& opener() override { return opener_service; }
     toolkit::DeepLinks& deep_links() override { return deep_link_service; }
+    void run_later(std::chrono::milliseconds, std::function<void()>) override {}
 };
 
 }  // namespace orvanta::fakes

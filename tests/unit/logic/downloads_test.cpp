@@ -14,6 +14,7 @@
 namespace orvanta {
 namespace {
 
+using fakes::ManualScheduler;
 using fakes::parse_url;
 using fakes::RecordingDiagnostics;
 using fakes::RecordingOpener;
@@ -21,17 +22,23 @@ using fakes::RecordingOpener;
 class DownloadHook : public ::testing::Test {
 protected:
     void started(const char* address, const char* destination) {
-        EXPECT_TRUE(handle_download(table, opener, diagnostics,
-                                    toolkit::DownloadStarted{parse_url(address), destination}));
+        EXPECT_TRUE(handle_download(table, *reveals, toolkit::DownloadStarted{parse_url(address), destination}));
     }
+    // Each finish on its own: the gathering time passes before the next event.
     void finished(const char* address, std::optional<std::string> path, bool success) {
-        EXPECT_TRUE(handle_download(table, opener, diagnostics,
+        finished_together(address, std::move(path), success);
+        scheduler.time_passes();
+    }
+    void finished_together(const char* address, std::optional<std::string> path, bool success) {
+        EXPECT_TRUE(handle_download(table, *reveals,
                                     toolkit::DownloadFinished{parse_url(address), std::move(path), success}));
     }
 
     DownloadDestinations table;
     RecordingOpener opener;
     RecordingDiagnostics diagnostics;
+    ManualScheduler scheduler;
+    std::shared_ptr<RevealBatcher> reveals = RevealBatcher::create(opener, diagnostics, scheduler.schedule());
 };
 
 constexpr const char* REPORT = "https://app.orvanta.com/api/files/7?format=pdf";
@@ -133,6 +140,58 @@ TEST_F(DownloadHook, SuccessWithNoPathAtAllShowsNothing) {
     EXPECT_TRUE(diagnostics.lines.empty());
 }
 
+TEST_F(DownloadHook, DownloadsFinishingTogetherAreShownWithOneRequest) {
+    const char* const files[] = {"https://app.orvanta.com/api/files/1", "https://app.orvanta.com/api/files/2",
+                                 "https://app.orvanta.com/api/files/3"};
+    started(files[0], "/d/1.csv");
+    started(files[1], "/d/2.csv");
+    started(files[2], "/d/3.csv");
+    finished_together(files[1], std::nullopt, true);
+    finished_together(files[0], "/d/1 (1).csv", true);
+    finished_together(files[2], "/d/3.csv", false);  // a failed one is not shown
+    finished_together("https://app.orvanta.com/api/files/4", "/d/4.csv", true);
+    // Nothing is shown before the gathering time has passed, and it is asked for once.
+    EXPECT_TRUE(opener.reveal_requests.empty());
+    EXPECT_EQ(scheduler.delays, std::vector<std::chrono::milliseconds>{REVEAL_GATHER_TIME});
+
+    scheduler.time_passes();
+    EXPECT_EQ(opener.reveal_requests,
+              (std::vector<std::vector<std::string>>{{"/d/2.csv", "/d/1 (1).csv", "/d/4.csv"}}));
+
+    // A download finishing after that starts a batch of its own.
+    finished_together("https://app.orvanta.com/api/files/5", "/d/5.csv", true);
+    scheduler.time_passes();
+    EXPECT_EQ(opener.reveal_requests.size(), 2u);
+    EXPECT_EQ(opener.reveal_requests.back(), std::vector<std::string>{"/d/5.csv"});
+    EXPECT_EQ(scheduler.delays.size(), 2u);
+    EXPECT_TRUE(diagnostics.lines.empty());
+}
+
+TEST_F(DownloadHook, TheFileManagersLateAnswerIsReportedOncePerRequest) {
+    opener.answer_later = true;
+    finished_together(REPORT, "/d/a.pdf", true);
+    finished_together(REPORT, "/d/b.pdf", true);
+    scheduler.time_passes();
+    ASSERT_EQ(opener.unanswered.size(), 1u);
+    // The hook and the batch have long returned; the answer comes when the file manager gives it.
+    EXPECT_TRUE(diagnostics.lines.empty());
+    opener.unanswered[0](make_error("the file manager refuses"));
+    EXPECT_EQ(diagnostics.lines,
+              std::vector<std::string>{"Indirilen dosya Finder'da gosterilemedi: the file manager refuses"});
+}
+
+TEST(RevealBatcher, WorkScheduledAfterItsOwnerLetItGoDoesNothing) {
+    RecordingOpener opener;
+    RecordingDiagnostics diagnostics;
+    ManualScheduler scheduler;
+    std::shared_ptr<RevealBatcher> reveals = RevealBatcher::create(opener, diagnostics, scheduler.schedule());
+    reveals->add("/d/a.pdf");
+    reveals.reset();
+    ASSERT_EQ(scheduler.pending(), 1u);
+    scheduler.time_passes();
+    EXPECT_TRUE(opener.reveal_requests.empty());
+}
+
 // An opener that, while revealing, has another thread use the table. If the hook still held
 // the table's lock during the reveal, that thread could not finish until the reveal returned.
 class TableUsingOpener final : public toolkit::Opener {
@@ -140,10 +199,10 @@ public:
     explicit TableUsingOpener(DownloadDestinations& table) : table_(table) {}
 
     Status open_with_default_handler(std::string_view) override { return {}; }
-    Status reveal_in_folder(std::string_view) override {
+    void reveal_in_folder(std::vector<std::string>, RevealDone done) override {
         other_thread = std::async(std::launch::async, [this] { table_.record("https://probe/", "/probe"); });
         table_was_free = other_thread.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
-        return {};
+        done({});
     }
 
     std::future<void> other_thread;  // joined after the hook has returned
@@ -157,11 +216,12 @@ TEST(DownloadDestinationsLock, IsNotHeldWhileRevealing) {
     DownloadDestinations table;
     TableUsingOpener opener(table);
     RecordingDiagnostics diagnostics;
+    ManualScheduler scheduler;
+    std::shared_ptr<RevealBatcher> reveals = RevealBatcher::create(opener, diagnostics, scheduler.schedule());
 
-    EXPECT_TRUE(handle_download(table, opener, diagnostics,
-                                toolkit::DownloadStarted{parse_url(REPORT), "/d/rapor.pdf"}));
-    EXPECT_TRUE(handle_download(table, opener, diagnostics,
-                                toolkit::DownloadFinished{parse_url(REPORT), std::nullopt, true}));
+    EXPECT_TRUE(handle_download(table, *reveals, toolkit::DownloadStarted{parse_url(REPORT), "/d/rapor.pdf"}));
+    EXPECT_TRUE(handle_download(table, *reveals, toolkit::DownloadFinished{parse_url(REPORT), std::nullopt, true}));
+    scheduler.time_passes();
 
     ASSERT_TRUE(opener.other_thread.valid());
     opener.other_thread.get();

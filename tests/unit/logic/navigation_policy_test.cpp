@@ -1,7 +1,9 @@
 #include "navigation/navigation_policy.h"
 
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -202,6 +204,65 @@ TEST(NavigationPolicy, ExternalTargetIsAByteExactPrefixTest) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.address));
         EXPECT_EQ(is_external_target(c.address), c.external);
+    }
+}
+
+// What the engine reports about a navigation: which frame, whether the user started it, and
+// whether our parser could read the address at all.
+TEST(NavigationHook, FramesOnTheirOwnNeverReachTheSystem) {
+    struct Case {
+        const char* what;
+        std::optional<std::string> address;  // absent: our parser could not read it
+        std::string engine_scheme;
+        bool main_frame;
+        bool user_started;
+        bool loads;
+        std::vector<std::string> opened;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        // A frame's first load, its own script or a redirect: outside addresses stop silently.
+        {"frame loads outside https", "https://outside.test/frame", "https", false, false, false, {}, {}},
+        {"frame script to tel", "tel:+905551112233", "tel", false, false, false, {}, {}},
+        {"frame script to mailto", "mailto:a@b.c", "mailto", false, false, false, {}, {}},
+        {"frame to http on the app host", "http://app.orvanta.com/x", "http", false, false, false, {}, {}},
+        {"frame to ftp", "ftp://files.example/a", "ftp", false, false, false, {}, {}},
+        {"frame with an unreadable address", std::nullopt, "https", false, false, false, {}, {}},
+        // Frames may still show what the window may show.
+        {"frame loads a video player", "https://player.vimeo.com/video/1", "https", false, false, true, {}, {}},
+        {"frame loads the application", "https://app.orvanta.com/frame", "https", false, false, true, {}, {}},
+        {"frame loads about:blank", "about:blank", "about", false, false, true, {}, {}},
+        // A link the user clicked inside a frame takes the full policy.
+        {"clicked link in a frame", "https://outside.test/clicked", "https", false, true, false,
+         {"https://outside.test/clicked"}, {}},
+        {"clicked mailto in a frame", "mailto:a@b.c", "mailto", false, true, false, {"mailto:a@b.c"}, {}},
+        {"clicked ftp in a frame", "ftp://files.example/a", "ftp", false, true, false, {},
+         {"Desteklenmeyen adres acilmadi: ftp"}},
+        {"clicked application link in a frame", "https://app.orvanta.com/x", "https", false, true, true, {}, {}},
+        // The main frame: the full policy whoever started it.
+        {"main frame script to outside", "https://outside.test/", "https", true, false, false,
+         {"https://outside.test/"}, {}},
+        {"main frame script to tel", "tel:1", "tel", true, false, false, {"tel:1"}, {}},
+        {"main frame to the application", "https://app.orvanta.com/x", "https", true, false, true, {}, {}},
+        // An address our parser cannot read is refused with the scheme the engine gave.
+        {"main frame, unreadable https", std::nullopt, "https", true, false, false, {},
+         {"Desteklenmeyen adres acilmadi: https"}},
+        {"clicked in a frame, unreadable", std::nullopt, "foo", false, true, false, {},
+         {"Desteklenmeyen adres acilmadi: foo"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RecordingOpener opener;
+        RecordingDiagnostics diagnostics;
+        toolkit::NavigationRequest request;
+        if (c.address) request.destination = parse_url(*c.address);
+        request.engine_scheme = c.engine_scheme;
+        request.main_frame = c.main_frame;
+        request.user_started = c.user_started;
+
+        EXPECT_EQ(handle_navigation(opener, diagnostics, request), c.loads);
+        EXPECT_EQ(opener.opened, c.opened);
+        EXPECT_EQ(diagnostics.lines, c.lines);
     }
 }
 

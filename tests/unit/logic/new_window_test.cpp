@@ -70,7 +70,13 @@ const NewWindowCase NEW_WINDOW_CASES[] = {
     {"http://app.orvanta.com:8080/api/export", "http://app.orvanta.com:8080/api/export", std::nullopt, std::nullopt},
     {"https://APP.orvanta.com:443/api/export#x", "https://app.orvanta.com/api/export#x", std::nullopt, std::nullopt},
     {"https://user:pw@app.orvanta.com/api/export", "https://user:pw@app.orvanta.com/api/export", std::nullopt, std::nullopt},
-    {"ftp://app.orvanta.com/api/export", "ftp://app.orvanta.com/api/export", std::nullopt, std::nullopt},
+    // Only the web schemes make interface files: these carry the bytes of whoever asked.
+    {"ftp://app.orvanta.com/api/export", std::nullopt, std::nullopt, "Desteklenmeyen adres acilmadi: ftp"},
+    {"data://app.orvanta.com/api/,x", std::nullopt, std::nullopt, "Desteklenmeyen adres acilmadi: data"},
+    {"blob://app.orvanta.com/api/x", std::nullopt, std::nullopt, "Desteklenmeyen adres acilmadi: blob"},
+    {"javascript://app.orvanta.com/api/%0Aalert(1)", std::nullopt, std::nullopt,
+     "Desteklenmeyen adres acilmadi: javascript"},
+    {"mailto://app.orvanta.com/api/x", std::nullopt, "mailto://app.orvanta.com/api/x", std::nullopt},
     // A backslash survives in a special URL's query, so the script has to escape it.
     {"https://app.orvanta.com/api/x?path=a\\b", "https://app.orvanta.com/api/x?path=a\\b", std::nullopt, std::nullopt},
     // Not interface file links.
@@ -158,6 +164,52 @@ TEST(NewWindowHook, FailedHandOffWritesOneLine) {
     EXPECT_EQ(app.opener_service.opened, std::vector<std::string>{"https://evil.example/"});
     EXPECT_EQ(diagnostics.lines,
               std::vector<std::string>{"Yeni pencere sistem tarayicisinda acilamadi: no default browser"});
+}
+
+TEST(NewWindowHook, RequestsNoUserStartedFromAFrameAreDeclinedWithNothingDone) {
+    struct Case {
+        const char* what;
+        std::optional<std::string> address;
+        std::string engine_scheme;
+        bool user_initiated;
+        bool from_main_frame;
+        bool downloaded;
+        std::vector<std::string> opened;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        // Not known to come from the main frame and no user started it: nothing at all.
+        {"script in a frame, interface file", "https://app.orvanta.com/api/export", "https", false, false, false, {}, {}},
+        {"script in a frame, outside page", "https://outside.test/popup", "https", false, false, false, {}, {}},
+        {"script in a frame, ftp", "ftp://files.example/a", "ftp", false, false, false, {}, {}},
+        {"script in a frame, unreadable", std::nullopt, "https", false, false, false, {}, {}},
+        // The user's own request, or the main frame's, is handled as before.
+        {"user, interface file", "https://app.orvanta.com/api/export", "https", true, false, true, {}, {}},
+        {"user, outside page", "https://outside.test/popup", "https", true, false, false,
+         {"https://outside.test/popup"}, {}},
+        {"main frame script, outside page", "https://outside.test/popup", "https", false, true, false,
+         {"https://outside.test/popup"}, {}},
+        // An address our parser cannot read is refused with the scheme the engine gave.
+        {"user, unreadable", std::nullopt, "https", true, false, false, {}, {"Desteklenmeyen adres acilmadi: https"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeApplication app;
+        FakeWindow main_window;
+        app.add_window(main_window);
+        RecordingDiagnostics diagnostics;
+        toolkit::NewWindowRequest request;
+        if (c.address) request.requested = parse_url(*c.address);
+        request.engine_scheme = c.engine_scheme;
+        request.user_initiated = c.user_initiated;
+        request.from_main_frame = c.from_main_frame;
+
+        EXPECT_EQ(handle_new_window(app, diagnostics, request), toolkit::NewWindowResponse::Deny);
+        EXPECT_EQ(main_window.view.scripts.size(), c.downloaded ? 1u : 0u);
+        EXPECT_EQ(app.opener_service.opened, c.opened);
+        EXPECT_EQ(diagnostics.lines, c.lines);
+        EXPECT_TRUE(main_window.view.navigations.empty());
+    }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/utf16.h"
 #include "fakes/fake_toolkit.h"
 
 namespace orvanta {
@@ -72,6 +73,7 @@ struct TitleCase {
     std::string title;
     std::optional<std::string> opened;  // the address handed to the default handler
     bool prints;
+    std::optional<std::string> diagnostic = std::nullopt;
 };
 
 std::string open_signal(std::string_view address) {
@@ -80,11 +82,23 @@ std::string open_signal(std::string_view address) {
 
 TEST(TitleHook, ActsOnlyOnTheTwoSignals) {
     const TitleCase cases[] = {
-        // Each row of the external-scheme table, handed on untouched.
+        // Each row of the external-scheme table, handed on as the URL's serialisation.
         {open_signal("mailto:destek@orvanta.com?subject=Proje%2042"), "mailto:destek@orvanta.com?subject=Proje%2042", false},
         {open_signal("tel:+90 555 111 22 33"), "tel:+90 555 111 22 33", false},
         {open_signal("whatsapp://send?phone=905551112233&text=Merhaba"), "whatsapp://send?phone=905551112233&text=Merhaba", false},
-        {open_signal("https://evil.example/a b?c=\"d\"#e"), "https://evil.example/a b?c=\"d\"#e", false},
+        // Quotes, blanks and controls of the page's text go out percent-encoded.
+        {open_signal("https://evil.example/a b?c=\"d\"#e"), "https://evil.example/a%20b?c=%22d%22#e", false},
+        {open_signal("mailto:a@b.c?body=\" --x"), "mailto:a@b.c?body=%22%20--x", false},
+        {open_signal("mailto:a@b.c?subject=iki kelime\x01\x7F"), "mailto:a@b.c?subject=iki%20kelime%01%7F", false},
+        {open_signal("whatsapp://send?text=\"$(id)\"`x`"), "whatsapp://send?text=%22$(id)%22`x`", false},
+        {open_signal("https://EXAMPLE.org:443/\u00fc"), "https://example.org/%C3%BC", false},
+        {open_signal("https:example.org"), "https://example.org/", false},
+        // A row's prefix, but no absolute URL behind it: reported, not opened.
+        {open_signal("https: --help"), std::nullopt, false,
+         "Harici adres acilamadi: not an absolute URL: invalid domain: forbidden domain code point"},
+        {open_signal("https://"), std::nullopt, false, "Harici adres acilamadi: not an absolute URL: missing host"},
+        {open_signal("https://exa mple.org/"), std::nullopt, false,
+         "Harici adres acilamadi: not an absolute URL: invalid domain: forbidden domain code point"},
         // Not subject to the navigation policy: the application's own host goes out as well.
         {open_signal("https://app.orvanta.com/projeler"), "https://app.orvanta.com/projeler", false},
         // A bare prefix of a row is long enough.
@@ -138,7 +152,11 @@ TEST(TitleHook, ActsOnlyOnTheTwoSignals) {
         // Native print only: the page's own window.print is never run again.
         EXPECT_TRUE(view.scripts.empty());
         EXPECT_TRUE(view.navigations.empty());
-        EXPECT_TRUE(diagnostics.lines.empty());
+        if (c.diagnostic) {
+            EXPECT_EQ(diagnostics.lines, std::vector<std::string>{*c.diagnostic});
+        } else {
+            EXPECT_TRUE(diagnostics.lines.empty());
+        }
     }
 }
 
@@ -153,6 +171,87 @@ TEST(TitleHook, FailedOpenWritesOneLine) {
     EXPECT_EQ(opener.opened.size(), 1u);
     EXPECT_EQ(diagnostics.lines,
               std::vector<std::string>{"Harici adres acilamadi: no application is registered for whatsapp"});
+}
+
+// The engine cuts titles at 4096 UTF-16 code units; an open signal that long may have lost
+// the end of its address, so it is not opened.
+TEST(TitleHook, TitleAtTheEnginesLimitIsNotOpened) {
+    const std::string head = std::string(OPEN_SIGNAL_PREFIX) + "https://example.org/?q=";
+    struct Case {
+        const char* what;
+        std::string fill;  // appended to head
+        std::size_t units;
+        bool opened;
+    };
+    const Case cases[] = {
+        {"one below the limit", std::string(4095 - head.size(), 'a'), 4095, true},
+        {"at the limit", std::string(4096 - head.size(), 'a'), 4096, false},
+        {"beyond the limit (not from the engine)", std::string(5000, 'a'), 5000 + head.size(), false},
+        // Two-byte letters are one unit each; a letter beyond the BMP is two.
+        {"two-byte letters below the limit", [&] {
+             std::string fill;
+             for (std::size_t i = head.size(); i < 4095; ++i) fill += "\u00fc";
+             return fill;
+         }(), 4095, true},
+        {"astral letters reaching the limit", [&] {
+             std::string fill(4094 - head.size(), 'a');
+             fill += "\U0001F600";
+             return fill;
+         }(), 4096, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string title = head + c.fill;
+        ASSERT_EQ(utf16_length(title), c.units);
+        RecordingOpener opener;
+        RecordingDiagnostics diagnostics;
+        FakeWebView view;
+
+        handle_title_change(opener, diagnostics, view, title);
+
+        EXPECT_EQ(opener.opened.size(), c.opened ? 1u : 0u);
+        if (c.opened) {
+            EXPECT_TRUE(diagnostics.lines.empty());
+        } else {
+            EXPECT_EQ(diagnostics.lines,
+                      std::vector<std::string>{"Harici adres acilamadi: the title reached the engine's limit of "
+                                               "4096 characters, so the address may have been cut"});
+        }
+    }
+}
+
+TEST(Utf16Length, CountsAsTheEngineDoes) {
+    const std::pair<std::string, std::size_t> cases[] = {
+        {"", 0},
+        {"abc", 3},
+        {"\u00fc\u011f", 2},           // two-byte sequences
+        {"\u20ac", 1},                  // three bytes, one unit
+        {"\U0001F600", 2},              // four bytes, a surrogate pair
+        {"a\xC3", 2},                   // cut short: the stray lead byte is one unit
+        {"\x80\x80", 2},               // continuation bytes alone
+        {"\xF5\x80\x80\x80", 4},        // not a lead byte at all
+    };
+    for (const auto& [text, units] : cases) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(utf16_length(text), units);
+    }
+}
+
+TEST(TitleHook, PrintJobThatFailsLaterWritesOneLine) {
+    RecordingOpener opener;
+    RecordingDiagnostics diagnostics;
+    FakeWebView view;
+
+    handle_title_change(opener, diagnostics, view, PRINT_SIGNAL);
+    ASSERT_EQ(view.prints, 1);
+    ASSERT_TRUE(view.print_job_done);
+    EXPECT_TRUE(diagnostics.lines.empty());
+
+    view.print_job_done(Status{});
+    EXPECT_TRUE(diagnostics.lines.empty());
+    view.print_job_done(make_error("the printer is out of paper"));
+    EXPECT_EQ(diagnostics.lines,
+              std::vector<std::string>{"Yazdirma penceresi acilamadi: the printer is out of paper"});
 }
 
 TEST(TitleHook, FailedPrintWritesOneLine) {

@@ -3,6 +3,7 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <gio/gio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -113,21 +115,60 @@ TEST_F(SystemOpenerTest, ASchemeWithoutAHandlerIsAFailureWithADescription) {
     EXPECT_FALSE(fs::exists(XdgTree::log));
 }
 
-TEST_F(SystemOpenerTest, RevealWithoutAFileManagerOpensTheContainingFolder) {
-    const fs::path folder = XdgTree::root / "Downloads";
-    fs::create_directories(folder);
-    std::ofstream(folder / "report.csv") << "a,b\n";
-    Status status = opener->reveal_in_folder((folder / "report.csv").string());
-    ASSERT_TRUE(status.ok()) << status.error().description;
-    // GIO hands a local folder to the handler's %u as its path.
-    EXPECT_THAT(recorded_lines(1), ::testing::ElementsAre(folder.string()));
+// Reveals answer through GIO's main context, as the run loop would dispatch them; the test
+// turns it until the answer is there (bounded).
+std::optional<Status> reveal_and_wait(toolkit::Opener& opener, std::vector<std::string> paths) {
+    std::optional<Status> outcome;
+    opener.reveal_in_folder(std::move(paths), [&outcome](const Status& status) { outcome = status; });
+    for (int turn = 0; !outcome && turn < 1000; ++turn) {
+        if (!g_main_context_iteration(nullptr, FALSE)) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return outcome;
 }
 
-TEST_F(SystemOpenerTest, RevealOfAMissingFileFails) {
+TEST_F(SystemOpenerTest, RevealWithoutAFileManagerOpensEachContainingFolderOnce) {
+    const fs::path folder = XdgTree::root / "Downloads";
+    const fs::path other = XdgTree::root / "Other";
+    fs::create_directories(folder);
+    fs::create_directories(other);
+    std::ofstream(folder / "report.csv") << "a,b\n";
+    std::ofstream(folder / "report2.csv") << "c,d\n";
+    std::ofstream(other / "x.txt") << "x\n";
+    const std::optional<Status> status = reveal_and_wait(
+        *opener, {(folder / "report.csv").string(), (folder / "report2.csv").string(), (other / "x.txt").string()});
+    ASSERT_TRUE(status.has_value()) << "no answer";
+    ASSERT_TRUE(status->ok()) << status->error().description;
+    // GIO hands a local folder to the handler's %u as its path.
+    std::vector<std::string> lines = recorded_lines(2);
+    std::sort(lines.begin(), lines.end());
+    EXPECT_THAT(lines, ::testing::ElementsAre(folder.string(), other.string()));
+}
+
+TEST_F(SystemOpenerTest, RevealOfMissingFilesFails) {
+    const fs::path folder = XdgTree::root / "Downloads";
+    fs::create_directories(folder);
+    std::ofstream(folder / "kept.csv") << "a,b\n";
     const std::string missing = (XdgTree::root / "gone.csv").string();
-    Status status = opener->reveal_in_folder(missing);
-    ASSERT_FALSE(status.ok());
-    EXPECT_EQ(status.error().description, missing + ": No such file or directory");
+    struct Case {
+        std::vector<std::string> paths;
+        std::string description;
+        std::size_t folders_opened;
+    };
+    const Case cases[] = {
+        {{missing}, missing + ": No such file or directory", 0},
+        {{"relative.csv"}, "not an absolute path: relative.csv", 0},
+        // The files that are there are still shown; the answer names the ones that were not.
+        {{missing, (folder / "kept.csv").string()}, missing + ": No such file or directory", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.description);
+        fs::remove(XdgTree::log);
+        const std::optional<Status> status = reveal_and_wait(*opener, c.paths);
+        ASSERT_TRUE(status.has_value()) << "no answer";
+        ASSERT_FALSE(status->ok());
+        EXPECT_EQ(status->error().description, c.description);
+        EXPECT_EQ(recorded_lines(c.folders_opened).size(), c.folders_opened);
+    }
 }
 
 }  // namespace

@@ -65,7 +65,7 @@ private:
 class NullOpener final : public toolkit::Opener {
 public:
     Status open_with_default_handler(std::string_view) override { return {}; }
-    Status reveal_in_folder(std::string_view) override { return {}; }
+    void reveal_in_folder(std::vector<std::string>, RevealDone done) override { done({}); }
 };
 
 // A set-up step's application, for tests that only look at what wraps the step.
@@ -77,6 +77,7 @@ public:
     void on_menu_event(MenuHandler) override {}
     toolkit::Opener& opener() override { return opener_; }
     toolkit::DeepLinks& deep_links() override { return links_; }
+    void run_later(std::chrono::milliseconds, std::function<void()>) override {}
     NullOpener opener_;
     services::DeepLinkService links_;
 };

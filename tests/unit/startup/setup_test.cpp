@@ -74,6 +74,10 @@ public:
     }
     toolkit::Opener& opener() override { return opener_service; }
     toolkit::DeepLinks& deep_links() override { return links; }
+    void run_later(std::chrono::milliseconds delay, std::function<void()> task) override {
+        later.emplace_back(delay, std::move(task));
+    }
+    std::vector<std::pair<std::chrono::milliseconds, std::function<void()>>> later;
 };
 
 constexpr std::string_view ORIGIN = "https://app.orvanta.com";
@@ -115,20 +119,26 @@ TEST(RunSetup, TheHooksReachTheShellsHandlers) {
     ASSERT_TRUE(run_setup_with(app, diagnostics, ORIGIN).ok());
     const auto& hooks = app.description->hooks;
 
-    EXPECT_TRUE(hooks.navigation(fakes::parse_url("https://app.orvanta.com/x")));
-    EXPECT_FALSE(hooks.navigation(fakes::parse_url("https://example.com/")));
+    EXPECT_TRUE(hooks.navigation({fakes::parse_url("https://app.orvanta.com/x"), "https", true, false}));
+    EXPECT_FALSE(hooks.navigation({fakes::parse_url("https://example.com/"), "https", true, false}));
     EXPECT_THAT(app.opener_service.opened, ElementsAre("https://example.com/"));
 
     hooks.title_changed(app.window.view, "__orvanta_print__");
     EXPECT_EQ(app.window.view.prints, 1);
 
-    EXPECT_EQ(hooks.new_window(fakes::parse_url("ftp://example.com/")), toolkit::NewWindowResponse::Deny);
+    EXPECT_EQ(hooks.new_window({fakes::parse_url("ftp://example.com/"), "ftp", true, false}),
+              toolkit::NewWindowResponse::Deny);
     EXPECT_THAT(diagnostics.lines, ElementsAre("Desteklenmeyen adres acilmadi: ftp"));
 
     // The download table travels with the hook: the recorded destination is used at the end.
     const auto file = fakes::parse_url("https://app.orvanta.com/api/files/a.csv");
     EXPECT_TRUE(hooks.download(toolkit::DownloadStarted{file, "/tmp/a.csv"}));
     EXPECT_TRUE(hooks.download(toolkit::DownloadFinished{file, std::nullopt, true}));
+    // Shown once the application's timer has run the gathering time out.
+    EXPECT_TRUE(app.opener_service.revealed.empty());
+    ASSERT_EQ(app.later.size(), 1u);
+    EXPECT_EQ(app.later[0].first, std::chrono::milliseconds(1000));
+    app.later[0].second();
     EXPECT_THAT(app.opener_service.revealed, ElementsAre("/tmp/a.csv"));
 
     ASSERT_EQ(app.menu_handlers.size(), 1u);
