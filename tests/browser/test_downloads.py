@@ -127,8 +127,9 @@ class SlowFileManagerTest(ShellTestCase):
     def test_the_window_repaints_while_the_file_manager_is_slow_to_answer(self):
         page_mark = open_page(self)
         g = self.fx.window_geometry()
-        # a point of the page well away from its text, near the window's lower right corner
-        spot = (g.x + g.width - 20, g.y + g.height - 20)
+        # a point of the page well away from its text, at the window's right edge halfway
+        # down (the download strip covers the bottom edge while the file manager is asked)
+        spot = (g.x + g.width - 20, g.y + g.height // 2)
         self.assertNotEqual(pixel(self.fx, *spot), (255, 0, 255))
 
         self.fx.click_element("dl_data", after=page_mark)
