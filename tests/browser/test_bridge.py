@@ -37,8 +37,9 @@ class BridgeTestCase(StartPageTestCase):
         bridge's delay."""
         titles = self.titles(mark, 2)
         self.assertEqual([title for title, _ in titles], [signal, BRIDGE_TITLE])
-        # t is rounded to whole milliseconds on both ends
-        self.assertGreaterEqual(titles[1][1] - titles[0][1], RESTORE_MS - 1)
+        # t is taken when the page's observer runs, which can be a few milliseconds after the
+        # first title was set (seen: 248 ms on a busy machine), and is rounded on both ends
+        self.assertGreaterEqual(titles[1][1] - titles[0][1], RESTORE_MS - 20)
 
     def wait_for_diagnostic(self, before):
         wait_until(lambda: len(self.fx.diagnostic_lines()) > before, scaled(15))
