@@ -140,6 +140,26 @@ void DeepLinkService::add_page_operations(toolkit::ops::OperationTable& table) {
     });
 }
 
+void DeepLinkService::listen_to_events(toolkit::ops::EventHub& events) {
+    events.listen_host(std::string(DEEP_LINK_ARRIVAL_EVENT), [this](const nlohmann::json& payload) {
+        if (!payload.is_array()) return;
+        std::vector<std::string> schemes;
+        {
+            std::lock_guard lock(mutex_);
+            schemes = schemes_;
+        }
+        std::vector<url::Url> links;
+        for (const auto& item : payload) {
+            if (!item.is_string()) continue;
+            auto parsed = url::parse(item.get<std::string>());
+            if (parsed && std::find(schemes.begin(), schemes.end(), parsed->scheme()) != schemes.end()) {
+                links.push_back(std::move(parsed).value());
+            }
+        }
+        if (!links.empty()) announce(links);
+    });
+}
+
 void DeepLinkService::announce(const std::vector<url::Url>& links) {
     std::vector<ArrivalListener> listeners;
     {

@@ -18,6 +18,7 @@ namespace orvanta::services {
 inline constexpr std::string_view SHELL_SERVICE_NAME = "shell";
 inline constexpr std::string_view URL_OPENING_SERVICE_NAME = "opener";
 inline constexpr std::string_view DEEP_LINK_SERVICE_NAME = "deep-link";
+inline constexpr std::string_view DEEP_LINK_ARRIVAL_EVENT = "deep-link:arrival";
 
 class ShellService final : public toolkit::Service {
 public:
@@ -62,6 +63,9 @@ public:
     void on_arrival(ArrivalListener listener) override;
     // deep_link.current. Registering the scheme is the installer's business, not a page's.
     void add_page_operations(toolkit::ops::OperationTable& table) override;
+    // An own page may send the arrival event itself ({"payload": [deep link, ...]}): the
+    // links of the configured schemes arrive as if the system had delivered them.
+    void listen_to_events(toolkit::ops::EventHub& events) override;
     // Delivers links to every listener registered so far.
     void announce(const std::vector<url::Url>& links);
     const std::vector<std::string>& schemes() const noexcept { return schemes_; }

@@ -205,3 +205,79 @@ class RemotePageTest(ChannelTestCase):
         self.assert_nothing_opened()
         self.assertEqual(self.call_all([["app.name", None]]), [{"ok": "Orvanta"}],
                          "the application page that followed has its grants")
+
+
+EVENTS_JS = """return (async () => {
+    const seen = [];
+    window.addEventListener('orvanta:event', e => seen.push(e.detail));
+    const settle = () => new Promise(resolve => setTimeout(resolve, 300));
+    const payload = {text: '</script><b>"q"</b>\\u2028\\\\', n: [1, 2.5, null, true]};
+    const ping = await window.__ovInvoke('event.listen', {event: 'demo:ping'});
+    const other = await window.__ovInvoke('event.listen', {event: 'demo/other'});
+    await window.__ovInvoke('event.emit', {event: 'demo:ping', payload: payload});
+    await window.__ovInvoke('event.emit_to', {target: 'main', event: 'demo/other', payload: 7});
+    await window.__ovInvoke('event.emit_to', {target: 'elsewhere', event: 'demo:ping', payload: 'lost'});
+    await window.__ovInvoke('event.unlisten', {id: ping});
+    await window.__ovInvoke('event.emit', {event: 'demo:ping', payload: 'after unlisten'});
+    const errors = [];
+    for (const args of [{event: ''}, {event: 'bad name'}, {id: 'x'}]) {
+        try { await window.__ovInvoke(args.event !== undefined ? 'event.listen' : 'event.unlisten', args); }
+        catch (e) { errors.push(e.code); }
+    }
+    await settle();
+    return JSON.stringify({ids: [ping, other], seen: seen, errors: errors, payload: payload});
+})();"""
+
+
+class EventTest(ChannelTestCase):
+    def test_page_listeners_emit_target_and_unlisten(self):
+        result = json.loads(self.fx.run_js(EVENTS_JS))
+        ping, other = result["ids"]
+        self.assertEqual(result["seen"], [
+            {"event": "demo:ping", "id": ping, "payload": result["payload"]},
+            {"event": "demo/other", "id": other, "payload": 7},
+        ])
+        self.assertEqual(result["errors"], ["invalid-argument"] * 3)
+
+    def test_listeners_of_a_document_end_with_it(self):
+        self.assertIsInstance(self.call_all([["event.listen", {"event": "demo:left"}]])[0]["ok"], int)
+        self.go_to(f"https://{APP}/report?second")
+        result = json.loads(self.fx.run_js("""return (async () => {
+            const seen = [];
+            window.addEventListener('orvanta:event', e => seen.push(e.detail.id));
+            const mine = await window.__ovInvoke('event.listen', {event: 'demo:left'});
+            await window.__ovInvoke('event.emit', {event: 'demo:left'});
+            await new Promise(resolve => setTimeout(resolve, 300));
+            return JSON.stringify({mine: mine, seen: seen});
+        })();"""))
+        self.assertEqual(result["seen"], [result["mine"]], "the first document's listener went with it")
+
+    def test_arrival_event_of_an_own_page_moves_the_window_to_the_route(self):
+        # A listening page hears an arrival; links of other schemes move nothing.
+        heard = json.loads(self.fx.run_js("""return (async () => {
+            const seen = [];
+            window.addEventListener('orvanta:event', e => seen.push(e.detail.payload));
+            await window.__ovInvoke('event.listen', {event: 'deep-link:arrival'});
+            await window.__ovInvoke('event.emit', {event: 'deep-link:arrival', payload: ['https://example.org/x', 'mailto:a@b.c']});
+            await new Promise(resolve => setTimeout(resolve, 300));
+            return JSON.stringify({seen: seen, at: location.href});
+        })();"""))
+        self.assertEqual(heard["seen"], [["https://example.org/x", "mailto:a@b.c"]])
+        self.assertEqual(heard["at"], APP_PAGE)
+        mark = self.fx.mark()
+        self.fx.run_js("window.__ovInvoke('event.emit', {event: 'deep-link:arrival', "
+                       "payload: ['orvanta://projeler/42?tab=notes']}); return 'sent'")
+        load = self.fx.wait_for_report("load", after=mark,
+                                       where=lambda r: r["page"] == f"https://{APP}/projeler/42?tab=notes")
+        self.assertIsNotNone(load, "the window did not go to the route")
+        self.assertEqual(self.fx.recorded_opens(), [])
+
+    def test_remote_page_cannot_send_the_arrival_event(self):
+        self.go_remote(PRODUCT_PAGE, "orvanta.com")
+        mark = self.fx.mark()
+        outcomes = self.call_all([["event.emit", {"event": "deep-link:arrival",
+                                                  "payload": ["orvanta://projeler/7"]}],
+                                  ["event.listen", {"event": "deep-link:arrival"}]], host="orvanta.com")
+        self.assertEqual([o.get("code") for o in outcomes], ["not-allowed", "not-allowed"])
+        time.sleep(scaled(GRACE_SECONDS))
+        self.assertEqual([r for r in self.fx.navigations(APP, after=mark)], [], "the window stayed")

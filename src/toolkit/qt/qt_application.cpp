@@ -116,7 +116,8 @@ QtApplication::QtApplication(std::unique_ptr<QApplication> qapp, config::Embedde
       config_(std::move(config)),
       services_(std::move(services)),
       setup_(std::move(setup)),
-      shortcuts_(std::make_unique<ShortcutRouter>()) {
+      shortcuts_(std::make_unique<ShortcutRouter>()),
+      events_(std::vector<std::string>{config_.frontend_base.origin()}) {
     for (auto& service : services_) {
         if (!opener_) opener_ = dynamic_cast<Opener*>(service.get());
         if (!deep_links_) deep_links_ = dynamic_cast<DeepLinks*>(service.get());
@@ -165,7 +166,11 @@ QtApplication::QtApplication(std::unique_ptr<QApplication> qapp, config::Embedde
                                                auto it = windows_.find(label);
                                                return it == windows_.end() ? nullptr : it->second.get();
                                            }});
-    for (auto& service : services_) service->add_page_operations(operations_);
+    ops::add_event_operations(operations_, events_);
+    for (auto& service : services_) {
+        service->add_page_operations(operations_);
+        service->listen_to_events(events_);
+    }
 }
 
 std::string QtApplication::answer_page_call(const QByteArray& secret, const QUrl& initiator,
@@ -231,6 +236,9 @@ Status QtApplication::create_window(WindowDescription description) {
     window->page()->setUrlRequestInterceptor(
         new ChannelInterceptor(QByteArray::fromStdString(config_.channel_scheme), secret, window->page()));
     window_secrets_[secret] = label;
+    // Page listeners belong to the document that registered them.
+    QObject::connect(window->page(), &QWebEnginePage::loadStarted, window->page(),
+                     [this, label] { events_.drop_page_listeners(label); });
     if (menu_) window->set_menu_bar(make_menu_bar(*window));
     if (!setting_up_) window->show();
     windows_[label] = std::move(window);

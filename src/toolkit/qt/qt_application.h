@@ -65,6 +65,7 @@ private:
     std::unique_ptr<ShortcutRouter> shortcuts_;
     bool setting_up_ = false;
     ops::OperationTable operations_;
+    ops::EventHub events_;
     std::map<QByteArray, std::string> window_secrets_;  // secret -> window label
 };
 
