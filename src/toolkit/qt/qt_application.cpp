@@ -185,9 +185,10 @@ std::string QtApplication::answer_page_call(const QByteArray& secret, const QUrl
     if (initiator.isValid() && !initiator.isRelative()) {
         if (auto parsed = from_qurl(initiator)) document = std::move(parsed).value();
     }
-    permissions::Caller caller{label, label, document ? &*document : nullptr};
-    if (QtWindow* window = label.empty() ? nullptr : windows_.find(label)->second.get()) {
-        caller.webview = window->webview().label();
+    permissions::Caller caller{{}, {}, document ? &*document : nullptr};
+    if (const auto it = windows_.find(label); it != windows_.end() && it->second->widget()) {
+        caller.window = it->first;
+        caller.webview = it->second->webview().label();
     }
     return ops::encode_reply(ops::handle_page_call(operations_, *this, config_, operation, args, caller));
 }
