@@ -5,8 +5,9 @@
 namespace orvanta::permissions {
 namespace {
 
-// Mobile-only operations are not listed at all; the few read-outs that only mean something
-// on mobile platforms (activity name, scene identifier) answer null here.
+// Operations that only mean something on mobile platforms (the application event listener,
+// which serves the system's back button, the activity name, the scene identifier) are
+// granted by the set but not offered here, so a call of them is refused.
 constexpr OperationInfo CATALOGUE[] = {
     {"app.name", "app", true, "the product name"},
     {"app.version", "app", true, "the version"},
@@ -14,8 +15,8 @@ constexpr OperationInfo CATALOGUE[] = {
     {"app.toolkit_version", "app", true, "the version of the web-view toolkit (Qt WebEngine)"},
     {"app.package_kind", "app", true, "the kind of installation package the build was made for"},
     {"app.supports_multiple_windows", "app", true, "whether the toolkit can show several windows"},
-    {"app.listen", "app", false, "register an application event listener"},
-    {"app.unlisten", "app", false, "remove an application event listener"},
+    {"app.listen", "app", false, "register an application event listener (mobile platforms only)"},
+    {"app.unlisten", "app", false, "remove an application event listener (mobile platforms only)"},
     {"app.show", "app", false, "show the application"},
     {"app.hide", "app", false, "hide the application"},
     {"app.set_theme", "app", false, "set the application theme"},
@@ -91,8 +92,8 @@ constexpr OperationInfo CATALOGUE[] = {
     {"window.primary_monitor", "window", true, "the primary monitor"},
     {"window.available_monitors", "window", true, "every monitor"},
     {"window.monitor_from_point", "window", true, "the monitor at a point"},
-    {"window.activity_name", "window", true, "the activity name (mobile only: always null here)"},
-    {"window.scene_identifier", "window", true, "the scene identifier (mobile only: always null here)"},
+    {"window.activity_name", "window", false, "the activity name (mobile platforms only)"},
+    {"window.scene_identifier", "window", false, "the scene identifier (mobile platforms only)"},
     {"window.is_always_on_top", "window", true, "whether the window is always on top"},
     {"window.is_closable", "window", true, "whether the window is closable"},
     {"window.is_decorated", "window", true, "whether the window is decorated"},

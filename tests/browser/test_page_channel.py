@@ -66,6 +66,7 @@ class OwnPageTest(ChannelTestCase):
             ["window.close", None], ["window.set_size", {"width": 400, "height": 300}],
             ["window.set_title", {"title": "changed"}], ["window.create", {"label": "second"}],
             ["shell.execute", {"program": "true"}], ["deep_link.register", {"scheme": "orvanta"}],
+            ["window.activity_name", None], ["app.listen", {"event": "back"}],
             ["no.such.operation", None]])
         self.assertEqual(outcomes[0], {"ok": "Orvanta"})
         self.assertEqual(outcomes[1], {"ok": ["main"]})

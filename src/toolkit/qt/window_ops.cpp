@@ -118,9 +118,6 @@ void add_window_operations(ops::OperationTable& table, WindowDirectory windows) 
         }
         return Json(nullptr);
     });
-    // Only mobile platforms have these; here there is nothing to name.
-    table.add("window.activity_name", [](const CallContext&, const Json&) -> CallResult { return Json(nullptr); });
-    table.add("window.scene_identifier", [](const CallContext&, const Json&) -> CallResult { return Json(nullptr); });
 
     flag(table, windows, "window.is_always_on_top",
          [](const QMainWindow& w) { return w.windowFlags().testFlag(Qt::WindowStaysOnTopHint); });

@@ -65,6 +65,9 @@ TEST(PageCallCheck, DecidesFromOperationLabelsAndCallerAddress) {
         {"window.create", "main", "main", app("/projeler"), false, Refusal::NotOffered, ""},
         {"shell.execute", "main", "main", app("/projeler"), false, Refusal::NotOffered, ""},
         {"deep_link.register", "main", "main", app("/projeler"), false, Refusal::NotOffered, ""},
+        // granted, but only mobile platforms have them
+        {"window.activity_name", "main", "main", app("/projeler"), false, Refusal::NotOffered, ""},
+        {"app.listen", "main", "main", app("/projeler"), false, Refusal::NotOffered, ""},
         {"", "main", "main", app("/projeler"), false, Refusal::NotOffered, ""},
         {"APP.NAME", "main", "main", app("/projeler"), false, Refusal::NotOffered, ""},
         // remote pages have no grants at all, the name included
