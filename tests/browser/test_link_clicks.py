@@ -15,7 +15,9 @@ REMOTE_PAGE = "https://orvanta.com/link-clicks"
 GRACE_SECONDS = 1.5
 
 # id, the link's markup around the clicked element, modifiers, what an application page
-# hands to the default handler (None: nothing), whether the click is cancelled
+# hands to the default handler (None: nothing), whether the click is cancelled (None: the
+# button raises no click event). Rows that are cancelled are the scripts'; on a remote page
+# they open nothing, and the others behave as on an application page.
 CASES = [
     ("lc_blank_https", '<a id="lc_blank_https" href="https://example.org/lc-blank" target="_blank">A https</a>',
      (), "https://example.org/lc-blank", True),
@@ -43,10 +45,18 @@ CASES = [
      ("shift",), None, True),
     ("lc_ctrl_tel", '<a id="lc_ctrl_tel" href="tel:+905550000002">B ctrl tel</a>',
      ("ctrl",), None, True),
+    # A does not look at modifiers: Alt (which would download the link) is taken over too
+    ("lc_alt_blank", '<a id="lc_alt_blank" href="https://example.org/lc-alt" target="_blank">A alt https</a>',
+     ("alt",), "https://example.org/lc-alt", True),
     # neither script: an ordinary click is a navigation, which the policy sends out
     ("lc_plain_https", '<a id="lc_plain_https" href="https://example.org/lc-plain">plain https</a>',
      (), "https://example.org/lc-plain", False),
+    # the middle button raises no click: the engine asks for a new window, and the
+    # new-window hook hands the address on
+    ("lc_middle_https", '<a id="lc_middle_https" href="https://example.org/lc-middle">middle https</a>',
+     (), "https://example.org/lc-middle", None),
 ]
+BUTTONS = {"lc_middle_https": 2}
 
 INSTALL_JS = """
     document.body.insertAdjacentHTML('afterbegin',
@@ -75,14 +85,14 @@ class LinkClickTestCase(StartPageTestCase):
         for element, _, modifiers, _, cancelled in CASES:
             with self.subTest(element=element):
                 before = list(self.fx.recorded_opens())
-                self.fx.click_element(element, modifiers=modifiers, after=mark)
+                self.fx.click_element(element, modifiers=modifiers, button=BUTTONS.get(element, 1), after=mark)
                 wanted = expected_opens.get(element)
                 if wanted is not None:
                     self.fx.wait_for_open(wanted)
                 time.sleep(scaled(GRACE_SECONDS))
                 self.assertEqual(self.fx.recorded_opens()[len(before):], [wanted] if wanted else [])
                 seen = json.loads(self.fx.run_js("return JSON.stringify(window.ovClicks.splice(0))", host=host))
-                self.assertEqual(seen, [{"id": element, "cancelled": cancelled}])
+                self.assertEqual(seen, [] if cancelled is None else [{"id": element, "cancelled": cancelled}])
                 self.assertEqual(self.fx.run_js("return window.ovStayed + ' ' + location.href", host=host),
                                  "yes " + address, "the window stayed on the page")
         self.assertEqual(self.fx.diagnostic_lines(), [])
@@ -104,8 +114,9 @@ class RemotePageLinkClickTest(LinkClickTestCase):
         self.fx.run_js(f"location.href = {REMOTE_PAGE!r}")
         self.assertIsNotNone(self.fx.wait_for_report("page", after=loaded, where=lambda r: r.get("url") == REMOTE_PAGE))
         mark = self.install(host="orvanta.com")
-        # the scripts' calls are refused; only the ordinary click's navigation goes out
-        self.click_all(mark, "orvanta.com", REMOTE_PAGE, {"lc_plain_https": "https://example.org/lc-plain"})
+        # the scripts' calls are refused; what the scripts leave alone goes out as before
+        self.click_all(mark, "orvanta.com", REMOTE_PAGE,
+                       {case[0]: case[3] for case in CASES if case[4] is not True})
 
 
 if __name__ == "__main__":
