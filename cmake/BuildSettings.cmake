@@ -7,6 +7,9 @@ set(BACKEND_HOST "orvanta.supabase.co" CACHE STRING "Host of the hosted backend 
 set(BACKEND_DOMAIN "supabase.co" CACHE STRING "Registrable domain of the backend service")
 set(YOUTUBE_EMBED_HOST "www.youtube-nocookie.com" CACHE STRING "Privacy-enhanced video embed host")
 set(VIMEO_PLAYER_HOST "player.vimeo.com" CACHE STRING "Embedded video player host")
+# Which kind of installation package the build is made for; pages can read it. Packaging
+# sets it ("deb", ...); a plain build is "none".
+set(ORVANTA_PACKAGE_KIND "none" CACHE STRING "Kind of installation package: none, deb, rpm, appimage, msi, nsis, app, dmg")
 
 # A host as the URL parser serialises it: lower-case ASCII labels joined by single dots,
 # no trailing dot, no port.
@@ -37,6 +40,11 @@ foreach(_pair "APP_HOST;PRODUCT_DOMAIN" "BACKEND_HOST;BACKEND_DOMAIN")
         message(WARNING "${_sub} (${${_sub}}) is not a subdomain of ${_domain} (${${_domain}})")
     endif()
 endforeach()
+
+set(_orvanta_package_kinds none deb rpm appimage msi nsis app dmg)
+if(NOT ORVANTA_PACKAGE_KIND IN_LIST _orvanta_package_kinds)
+    message(FATAL_ERROR "ORVANTA_PACKAGE_KIND must be one of ${_orvanta_package_kinds}; got '${ORVANTA_PACKAGE_KIND}'")
+endif()
 
 message(STATUS "Orvanta application origin: ${APP_ORIGIN}")
 

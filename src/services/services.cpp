@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <regex>
 
+#include "permissions/check.h"
+#include "services/link_scripts.h"
+
 namespace orvanta::services {
 namespace {
 
@@ -30,6 +33,23 @@ Status ShellService::initialise(const toolkit::ServiceContext& context) {
     return {};
 }
 
+std::vector<std::string_view> ShellService::page_scripts() const { return {LINK_SCRIPT_SHELL}; }
+
+void ShellService::add_page_operations(toolkit::ops::OperationTable& table) {
+    using namespace toolkit::ops;
+    table.add("shell.open", [this](const CallContext& context, const Json& args) -> CallResult {
+        auto address = text_argument(args, "url");
+        if (!address) return invalid_argument(address.error().description);
+        if (open_validator_.empty() || !permissions::validator_allows(open_validator_, *address)) {
+            return CallError{std::string(VALIDATION), "the address does not pass the open validator"};
+        }
+        if (Status opened = context.app.opener().open_with_default_handler(*address); !opened) {
+            return CallError{std::string(FAILED), opened.error().description};
+        }
+        return Json(nullptr);
+    });
+}
+
 UrlOpeningService::UrlOpeningService(std::unique_ptr<toolkit::Opener> backend)
     : backend_(std::move(backend)) {}
 
@@ -44,6 +64,23 @@ Status UrlOpeningService::open_with_default_handler(std::string_view address) {
 
 void UrlOpeningService::reveal_in_folder(std::vector<std::string> paths, RevealDone done) {
     backend_->reveal_in_folder(std::move(paths), std::move(done));
+}
+
+std::vector<std::string_view> UrlOpeningService::page_scripts() const { return {LINK_SCRIPT_OPENER}; }
+
+void UrlOpeningService::add_page_operations(toolkit::ops::OperationTable& table) {
+    using namespace toolkit::ops;
+    table.add("opener.open_url", [this](const CallContext& context, const Json& args) -> CallResult {
+        auto address = text_argument(args, "url");
+        if (!address) return invalid_argument(address.error().description);
+        if (!context.scope || !permissions::scope_allows(*context.scope, *address)) {
+            return CallError{std::string(NOT_ALLOWED), "the address is outside the allowed scope"};
+        }
+        if (Status opened = open_with_default_handler(*address); !opened) {
+            return CallError{std::string(FAILED), opened.error().description};
+        }
+        return Json(nullptr);
+    });
 }
 
 std::optional<url::Url> deep_link_from_arguments(std::span<const std::string> arguments,
@@ -89,6 +126,38 @@ Result<std::vector<url::Url>> DeepLinkService::current() {
 void DeepLinkService::on_arrival(ArrivalListener listener) {
     std::lock_guard lock(mutex_);
     listeners_.push_back(std::move(listener));
+}
+
+void DeepLinkService::add_page_operations(toolkit::ops::OperationTable& table) {
+    using namespace toolkit::ops;
+    table.add("deep_link.current", [this](const CallContext&, const Json&) -> CallResult {
+        auto links = current();
+        if (!links) return CallError{std::string(FAILED), links.error().description};
+        if (links->empty()) return Json(nullptr);
+        Json hrefs = Json::array();
+        for (const url::Url& link : *links) hrefs.push_back(link.href());
+        return hrefs;
+    });
+}
+
+void DeepLinkService::listen_to_events(toolkit::ops::EventHub& events) {
+    events.listen_host(std::string(DEEP_LINK_ARRIVAL_EVENT), [this](const nlohmann::json& payload) {
+        if (!payload.is_array()) return;
+        std::vector<std::string> schemes;
+        {
+            std::lock_guard lock(mutex_);
+            schemes = schemes_;
+        }
+        std::vector<url::Url> links;
+        for (const auto& item : payload) {
+            if (!item.is_string()) continue;
+            auto parsed = url::parse(item.get<std::string>());
+            if (parsed && std::find(schemes.begin(), schemes.end(), parsed->scheme()) != schemes.end()) {
+                links.push_back(std::move(parsed).value());
+            }
+        }
+        if (!links.empty()) announce(links);
+    });
 }
 
 void DeepLinkService::announce(const std::vector<url::Url>& links) {

@@ -1,7 +1,7 @@
 #pragma once
 // The three platform services the shell registers, in this order: the shell service, the
-// URL-opening service and the deep-link service. Their page commands are not exposed yet;
-// what the shell itself uses is here.
+// URL-opening service and the deep-link service: what the shell itself calls, their page
+// commands, and the link-click scripts of the two opening services.
 
 #include <memory>
 #include <mutex>
@@ -18,11 +18,15 @@ namespace orvanta::services {
 inline constexpr std::string_view SHELL_SERVICE_NAME = "shell";
 inline constexpr std::string_view URL_OPENING_SERVICE_NAME = "opener";
 inline constexpr std::string_view DEEP_LINK_SERVICE_NAME = "deep-link";
+inline constexpr std::string_view DEEP_LINK_ARRIVAL_EVENT = "deep-link:arrival";
 
 class ShellService final : public toolkit::Service {
 public:
     std::string_view name() const override { return SHELL_SERVICE_NAME; }
     Status initialise(const toolkit::ServiceContext& context) override;
+    std::vector<std::string_view> page_scripts() const override;
+    // shell.open, under the open validator. The process commands are not offered at all.
+    void add_page_operations(toolkit::ops::OperationTable& table) override;
     const std::string& open_validator() const noexcept { return open_validator_; }
 
 private:
@@ -38,6 +42,9 @@ public:
     Status initialise(const toolkit::ServiceContext& context) override;
     Status open_with_default_handler(std::string_view address) override;
     void reveal_in_folder(std::vector<std::string> paths, RevealDone done) override;
+    std::vector<std::string_view> page_scripts() const override;
+    // opener.open_url, within the scope of the grant that let the call through.
+    void add_page_operations(toolkit::ops::OperationTable& table) override;
 
 private:
     std::unique_ptr<toolkit::Opener> backend_;
@@ -54,6 +61,11 @@ public:
     Status initialise(const toolkit::ServiceContext& context) override;
     Result<std::vector<url::Url>> current() override;
     void on_arrival(ArrivalListener listener) override;
+    // deep_link.current. Registering the scheme is the installer's business, not a page's.
+    void add_page_operations(toolkit::ops::OperationTable& table) override;
+    // An own page may send the arrival event itself ({"payload": [deep link, ...]}): the
+    // links of the configured schemes arrive as if the system had delivered them.
+    void listen_to_events(toolkit::ops::EventHub& events) override;
     // Delivers links to every listener registered so far.
     void announce(const std::vector<url::Url>& links);
     const std::vector<std::string>& schemes() const noexcept { return schemes_; }

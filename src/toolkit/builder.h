@@ -10,6 +10,8 @@
 #include "common/result.h"
 #include "config/embedded_config.h"
 #include "toolkit/api.h"
+#include "toolkit/ops/events.h"
+#include "toolkit/ops/page_calls.h"
 
 namespace orvanta::toolkit {
 
@@ -25,6 +27,12 @@ public:
     virtual std::string_view name() const = 0;
     // Reads the service's own settings section; a failure stops the build.
     virtual Status initialise(const ServiceContext& context) = 0;
+    // Scripts for the top-level document of every page, after the toolkit's own.
+    virtual std::vector<std::string_view> page_scripts() const { return {}; }
+    // The service's page commands; pages reach them only as the permission set allows.
+    virtual void add_page_operations(ops::OperationTable&) {}
+    // Host listeners of the service on the events pages and the host emit.
+    virtual void listen_to_events(ops::EventHub&) {}
 };
 
 using SetupStep = std::function<Status(Application&)>;

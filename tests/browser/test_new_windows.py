@@ -1,7 +1,8 @@
-"""New-window requests in the real shell: window.open, target=_blank links and modified
-clicks. None of them ever gets a window: an interface file (/api/ on the application host)
-is downloaded in place and shown in the file manager, other web addresses go to the
-system's handler, and the rest is refused with a diagnostic."""
+"""New-window requests in the real shell: window.open and middle clicks. None of them ever
+gets a window: an interface file (/api/ on the application host) is downloaded in place and
+shown in the file manager, other web addresses go to the system's handler, and the rest is
+refused with a diagnostic. `_blank` links and Control- or Shift-clicks never come here: the
+services' link-click scripts take them over (test_link_clicks)."""
 
 import os
 import select
@@ -139,7 +140,6 @@ class InterfaceFileTest(NewWindowTestCase):
         cases = [
             # element, how it is clicked, file, the request the server must see
             ("open_api", {}, "nw-open.bin", "/api/files/nw-open.bin"),
-            ("blank_api", {}, "nw-blank.txt", "/api/files/nw-blank.txt"),
             # the query survives as the page wrote it; the name comes from the server
             ("open_api_query", {}, "nw-query.csv",
              "/api/files/nw-query.csv?a=1&b=%222%22&c=x%20y&u=%C3%BC"),
@@ -175,9 +175,7 @@ class OtherAddressTest(NewWindowTestCase):
             ("open_noarg", {}, None),
             ("open_ext", {}, "https://example.org/nw-popup?x=1"),
             ("open_app_page", {}, f"https://{APP}/report?nw-popup"),
-            ("blank_ext", {}, "https://example.org/nw-blank"),
-            ("plain_ext", {"modifiers": ("ctrl",)}, "https://example.org/nw-modified"),
-            ("plain_app", {"modifiers": ("shift",)}, f"https://{APP}/report?nw-shift"),
+            ("plain_ext", {"button": 2}, "https://example.org/nw-middle"),
         ]
         start = self.fx.mark()
         expected_opens = []

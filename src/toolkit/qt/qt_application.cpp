@@ -16,6 +16,7 @@
 #include <QTimer>
 #include <QWebEngineDownloadRequest>
 #include <QWebEngineProfile>
+#include <QtWebEngineCore/qtwebenginecoreglobal.h>
 #include <algorithm>
 #include <type_traits>
 #include <utility>
@@ -24,7 +25,10 @@
 #include "platform/platform.h"
 #include "toolkit/accelerator.h"
 #include "toolkit/qt/content_scheme.h"
+#include "toolkit/ops/channel_script.h"
 #include "toolkit/qt/download_strip.h"
+#include "toolkit/qt/page_channel.h"
+#include "toolkit/qt/window_ops.h"
 #include "toolkit/qt/qt_window.h"
 
 namespace orvanta::toolkit::qt {
@@ -115,7 +119,8 @@ QtApplication::QtApplication(std::unique_ptr<QApplication> qapp, config::Embedde
       config_(std::move(config)),
       services_(std::move(services)),
       setup_(std::move(setup)),
-      shortcuts_(std::make_unique<ShortcutRouter>()) {
+      shortcuts_(std::make_unique<ShortcutRouter>()),
+      events_(std::vector<std::string>{config_.frontend_base.origin()}) {
     for (auto& service : services_) {
         if (!opener_) opener_ = dynamic_cast<Opener*>(service.get());
         if (!deep_links_) deep_links_ = dynamic_cast<DeepLinks*>(service.get());
@@ -131,6 +136,12 @@ QtApplication::QtApplication(std::unique_ptr<QApplication> qapp, config::Embedde
         QDir(QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation)).filePath(identifier));
     profile_->installUrlSchemeHandler(QByteArray::fromStdString(config_.content_scheme),
                                       new ContentSchemeHandler(config_.policy_text(), profile_));
+    profile_->installUrlSchemeHandler(
+        QByteArray::fromStdString(config_.channel_scheme),
+        new ChannelSchemeHandler(
+            [this](const QByteArray& secret, const QUrl& initiator, const std::string& operation,
+                   const std::string& args) { return answer_page_call(secret, initiator, operation, args); },
+            profile_));
     QObject::connect(profile_, &QWebEngineProfile::downloadRequested, profile_,
                      [this](QWebEngineDownloadRequest* request) { download_requested(request); });
 
@@ -145,6 +156,46 @@ QtApplication::QtApplication(std::unique_ptr<QApplication> qapp, config::Embedde
     launcher_ = platform::make_launcher_progress(config_.identifier + ".desktop");
 
     qapp_->installEventFilter(shortcuts_.get());
+
+    ops::add_application_operations(operations_, std::string("Qt WebEngine ") + qWebEngineVersion() + " (Chromium " +
+                                                     qWebEngineChromiumVersion() + ")");
+    add_window_operations(operations_, WindowDirectory{
+                                           [this] {
+                                               std::vector<std::string> labels;
+                                               for (const auto& [label, window] : windows_) {
+                                                   if (window->widget()) labels.push_back(label);
+                                               }
+                                               return labels;
+                                           },
+                                           [this](std::string_view label) -> QtWindow* {
+                                               auto it = windows_.find(label);
+                                               return it == windows_.end() ? nullptr : it->second.get();
+                                           }});
+    ops::add_event_operations(operations_, events_);
+    for (auto& service : services_) {
+        service->add_page_operations(operations_);
+        service->listen_to_events(events_);
+    }
+}
+
+std::string QtApplication::answer_page_call(const QByteArray& secret, const QUrl& initiator,
+                                            const std::string& operation, const std::string& args) {
+    // The window is the one whose page the engine sent the request from (its interceptor
+    // wrote the secret); the document is the request's initiator as the engine knows it.
+    std::string label;
+    if (const auto it = window_secrets_.find(secret); !secret.isEmpty() && it != window_secrets_.end()) {
+        label = it->second;
+    }
+    std::optional<url::Url> document;
+    if (initiator.isValid() && !initiator.isRelative()) {
+        if (auto parsed = from_qurl(initiator)) document = std::move(parsed).value();
+    }
+    permissions::Caller caller{{}, {}, document ? &*document : nullptr};
+    if (const auto it = windows_.find(label); it != windows_.end() && it->second->widget()) {
+        caller.window = it->first;
+        caller.webview = it->second->webview().label();
+    }
+    return ops::encode_reply(ops::handle_page_call(operations_, *this, config_, operation, args, caller));
 }
 
 QtApplication::~QtApplication() {
@@ -177,7 +228,23 @@ Status QtApplication::create_window(WindowDescription description) {
         return make_error("a window labelled \"" + description.label + "\" already exists");
     }
     std::string label = description.label;
+    // The channel first, so that every later script and the page find it; the services'
+    // link-click scripts last, in registration order.
+    description.init_scripts.insert(description.init_scripts.begin(),
+                                    InitScript{ops::channel_script(config_.channel_scheme), true});
+    for (const auto& service : services_) {
+        for (std::string_view script : service->page_scripts()) {
+            description.init_scripts.push_back(InitScript{std::string(script), true});
+        }
+    }
     auto window = std::make_unique<QtWindow>(std::move(description), profile_);
+    const QByteArray secret = make_window_secret();
+    window->page()->setUrlRequestInterceptor(
+        new ChannelInterceptor(QByteArray::fromStdString(config_.channel_scheme), secret, window->page()));
+    window_secrets_[secret] = label;
+    // Page listeners belong to the document that registered them.
+    QObject::connect(window->page(), &QWebEnginePage::loadStarted, window->page(),
+                     [this, label] { events_.drop_page_listeners(label); });
     if (menu_) window->set_menu_bar(make_menu_bar(*window));
     if (!setting_up_) window->show();
     windows_[label] = std::move(window);
@@ -394,6 +461,7 @@ Result<std::unique_ptr<RunnableApplication>> QtApplicationBuilder::build(config:
     QCoreApplication::setApplicationVersion(QString::fromStdString(config.version));
     QGuiApplication::setDesktopFileName(identifier + QStringLiteral(".desktop"));
     register_content_scheme(config.content_scheme);
+    register_channel_scheme(config.channel_scheme);
     auto qapp = std::make_unique<QApplication>(argc_, argv_);
 
     for (auto& service : services_) {
@@ -410,8 +478,14 @@ Result<std::unique_ptr<RunnableApplication>> QtApplicationBuilder::build(config:
     if (!registered(static_cast<Opener*>(nullptr)) || !registered(static_cast<DeepLinks*>(nullptr))) {
         return make_error("the URL-opening and deep-link services are not registered");
     }
-    return std::unique_ptr<RunnableApplication>(std::make_unique<QtApplication>(
-        std::move(qapp), std::move(config), std::move(services_), std::move(setup_)));
+    auto app = std::make_unique<QtApplication>(std::move(qapp), std::move(config), std::move(services_),
+                                               std::move(setup_));
+    if (const auto mismatches = app->operation_mismatches(); !mismatches.empty()) {
+        std::string names;
+        for (const auto& name : mismatches) names += (names.empty() ? "" : ", ") + name;
+        return make_error("page operations disagree with the catalogue: " + names);
+    }
+    return std::unique_ptr<RunnableApplication>(std::move(app));
 }
 
 }  // namespace orvanta::toolkit::qt

@@ -2,6 +2,7 @@
 // The application over QApplication: the builder that initialises the services and creates
 // the run loop, and the application the set-up step and the hooks talk to.
 
+#include <QByteArray>
 #include <QObject>
 #include <QPointer>
 #include <QSet>
@@ -15,6 +16,7 @@
 #include "platform/platform.h"
 #include "toolkit/api.h"
 #include "toolkit/builder.h"
+#include "toolkit/ops/page_calls.h"
 
 class QApplication;
 class QAction;
@@ -44,7 +46,12 @@ public:
     DeepLinks& deep_links() override { return *deep_links_; }
     void run_later(std::chrono::milliseconds delay, std::function<void()> task) override;
 
+    // Operations the catalogue and this toolkit disagree on; empty in a sound build.
+    std::vector<std::string> operation_mismatches() const { return operations_.mismatches_with_catalogue(); }
+
 private:
+    std::string answer_page_call(const QByteArray& secret, const QUrl& initiator, const std::string& operation,
+                                 const std::string& args);
     QMenuBar* make_menu_bar(QtWindow& window);
     void download_requested(QWebEngineDownloadRequest* request);
     QtWindow* window_of(const QObject* page);
@@ -62,6 +69,9 @@ private:
     std::vector<MenuHandler> menu_handlers_;
     std::unique_ptr<ShortcutRouter> shortcuts_;
     bool setting_up_ = false;
+    ops::OperationTable operations_;
+    ops::EventHub events_;
+    std::map<QByteArray, std::string> window_secrets_;  // secret -> window label
     // Files that running downloads write, so that a second one of the same name gets its own.
     QSet<QString> download_targets_;
     std::vector<QPointer<QWebEngineDownloadRequest>> running_downloads_;

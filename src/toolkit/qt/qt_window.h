@@ -77,6 +77,7 @@ public:
     QMainWindow* widget() const { return window_; }
     class DownloadStrip* download_strip() const { return download_strip_; }
     ShellPage* page() const { return page_; }
+    QWebEngineView* view() const { return view_; }
     const WindowHooks& hooks() const { return hooks_; }
     bool has_own_menu() const { return has_menu_; }
     // Puts the menu bar on the window, keeping the web view's area at its inner size.

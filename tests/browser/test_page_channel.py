@@ -1,0 +1,284 @@
+"""The page-to-host channel with the real engine: what an application page may ask of the
+host through window.__ovInvoke, what it is refused, and that every decision comes from
+the calling document as the engine knows it (remote pages, frames of other origins, a
+document that navigates away while its calls are in flight, a request of the wrong kind)."""
+
+import json
+import time
+
+from harness import StartPageTestCase, scaled
+
+APP = "app.orvanta.com"
+APP_PAGE = f"https://{APP}/projeler"
+PRODUCT_PAGE = "https://orvanta.com/channel-remote"
+BACKEND_PAGE = "https://orvanta.supabase.co/channel-remote"
+# How long nothing must be recorded after a refused call.
+GRACE_SECONDS = 1.5
+
+
+def outcomes_js(calls):
+    """A function body that makes each (operation, args) call in turn and returns the list
+    of outcomes: {"ok": result} or {"code": ..., "message": ...}."""
+    return f"""return (async () => {{
+        const out = [];
+        for (const [operation, args] of {json.dumps(calls)}) {{
+            try {{
+                out.push({{ok: await window.__ovInvoke(operation, args)}});
+            }} catch (e) {{
+                out.push({{code: e.code, message: e.message}});
+            }}
+        }}
+        return JSON.stringify(out);
+    }})();"""
+
+
+class ChannelTestCase(StartPageTestCase):
+    def call_all(self, calls, host=None):
+        return json.loads(self.fx.run_js(outcomes_js(calls), host=host))
+
+    def go_remote(self, address, host):
+        mark = self.fx.mark()
+        self.fx.run_js(f"location.href = {address!r}")
+        page = self.fx.wait_for_report("page", after=mark, where=lambda r: r.get("url") == address)
+        self.assertIsNotNone(page, f"{address} did not load in the window")
+
+    def assert_nothing_opened(self):
+        time.sleep(scaled(GRACE_SECONDS))
+        self.assertEqual(self.fx.recorded_opens(), [])
+
+
+class OwnPageTest(ChannelTestCase):
+    def test_application_information(self):
+        outcomes = self.call_all([["app.name", None], ["app.version", {}], ["app.identifier", None],
+                                  ["app.package_kind", None], ["app.toolkit_version", None],
+                                  ["app.supports_multiple_windows", None], ["deep_link.current", None]])
+        self.assertEqual(outcomes[:4], [{"ok": "Orvanta"}, {"ok": "0.1.6"}, {"ok": "app.orvanta.desktop"},
+                                        {"ok": "none"}])
+        self.assertRegex(outcomes[4].get("ok", ""), r"^Qt WebEngine 6\.\d+\.\d+ \(Chromium \d+\.")
+        self.assertEqual(outcomes[5:], [{"ok": True}, {"ok": None}], "started without a deep link")
+
+    def test_window_state_reads_and_changes_refused(self):
+        before = self.fx.window_geometry()
+        outcomes = self.call_all([
+            ["window.title", None], ["window.list", None], ["window.inner_size", None],
+            ["window.scale_factor", None], ["window.is_fullscreen", None], ["window.is_visible", None],
+            ["webview.list", None],
+            ["window.close", None], ["window.set_size", {"width": 400, "height": 300}],
+            ["window.set_title", {"title": "changed"}], ["window.create", {"label": "second"}],
+            ["shell.execute", {"program": "true"}], ["deep_link.register", {"scheme": "orvanta"}],
+            ["window.activity_name", None], ["app.listen", {"event": "back"}],
+            ["no.such.operation", None]])
+        self.assertEqual(outcomes[0], {"ok": "Orvanta"})
+        self.assertEqual(outcomes[1], {"ok": ["main"]})
+        size = outcomes[2]["ok"]
+        self.assertEqual((size["width"], size["height"]), (before.width, before.height),
+                         "the inner size in physical pixels is the window's own")
+        self.assertEqual(outcomes[3:7], [{"ok": 1.0}, {"ok": False}, {"ok": True},
+                                         {"ok": [{"label": "main", "window": "main"}]}])
+        for outcome in outcomes[7:]:
+            self.assertEqual(outcome["code"], "not-allowed", outcome)
+        # the refused calls changed nothing
+        time.sleep(scaled(0.5))
+        self.assertTrue(self.fx.shell.running())
+        self.assertEqual(self.fx.window_geometry(), before)
+        self.assertEqual(self.call_all([["window.title", None]]), [{"ok": "Orvanta"}])
+
+    def test_open_through_either_service_https_only(self):
+        outcomes = self.call_all([
+            ["opener.open_url", {"url": "https://example.org/opener"}],
+            ["shell.open", {"url": "https://example.org/shell"}],
+            ["opener.open_url", {"url": "http://example.org/opener"}],
+            ["opener.open_url", {"url": "mailto:someone@orvanta.com"}],
+            ["opener.open_url", {"url": "tel:+905551112233"}],
+            ["opener.open_url", {"url": "HTTPS://example.org/upper"}],
+            ["shell.open", {"url": "http://example.org/shell"}],
+            ["shell.open", {"url": "mailto:someone@orvanta.com"}],
+            ["shell.open", {"url": "tel:+905551112233"}],
+            ["shell.open", {"url": "https://"}],
+            ["shell.open", {"url": "https://example.org/a\nb"}],
+            ["shell.open", {"path": "https://example.org/"}],
+            ["opener.open_url", None]])
+        self.assertEqual(outcomes[:2], [{"ok": None}, {"ok": None}])
+        self.assertEqual([o.get("code") for o in outcomes[2:]],
+                         ["not-allowed"] * 4 + ["validation"] * 5 + ["invalid-argument"] * 2)
+        self.fx.wait_for_open("https://example.org/shell")
+        time.sleep(scaled(GRACE_SECONDS))
+        self.assertEqual(sorted(self.fx.recorded_opens()),
+                         ["https://example.org/opener", "https://example.org/shell"], "each once, nothing else")
+
+    def test_page_cannot_replace_the_primitive_and_non_request_kinds_are_blocked(self):
+        result = json.loads(self.fx.run_js("""return (async () => {
+            const original = window.__ovInvoke;
+            try { window.__ovInvoke = () => Promise.resolve('forged'); } catch (e) {}
+            try { delete window.__ovInvoke; } catch (e) {}
+            // An image, a frame and a forged window header pointed at the channel.
+            const image = new Image();
+            const loaded = new Promise(resolve => { image.onload = () => resolve('load'); image.onerror = () => resolve('error'); });
+            image.src = 'orvanta-ipc://ipc/opener.open_url?' + encodeURIComponent(JSON.stringify({url: 'https://example.org/img'}));
+            const frame = document.createElement('iframe');
+            frame.src = 'orvanta-ipc://ipc/shell.open?' + encodeURIComponent(JSON.stringify({url: 'https://example.org/frame'}));
+            document.body.appendChild(frame);
+            const forged = await new Promise(resolve => {
+                const request = new XMLHttpRequest();
+                request.open('GET', 'orvanta-ipc://ipc/app.name?null');
+                request.setRequestHeader('X-Orvanta-Window', 'guess');
+                request.onload = () => resolve(request.responseText);
+                request.onerror = () => resolve('network error');
+                request.send();
+            });
+            return JSON.stringify({same: window.__ovInvoke === original, image: await loaded, forged: forged});
+        })();"""))
+        self.assertEqual(result["same"], True)
+        self.assertEqual(result["image"], "error")
+        self.assertEqual(json.loads(result["forged"]), {"result": "Orvanta"},
+                         "the engine's own stamp replaces the page's header")
+        self.assert_nothing_opened()
+
+
+class RemotePageTest(ChannelTestCase):
+    CALLS = [["app.name", None], ["app.version", None], ["window.title", None],
+             ["deep_link.current", None], ["opener.open_url", {"url": "https://example.org/remote"}],
+             ["shell.open", {"url": "https://example.org/remote"}]]
+
+    def test_pages_of_other_hosts_are_refused_everything(self):
+        for address, host in ((PRODUCT_PAGE, "orvanta.com"), (BACKEND_PAGE, "orvanta.supabase.co")):
+            with self.subTest(address=address):
+                self.go_remote(address, host)
+                primitive = self.fx.run_js("return typeof window.__ovInvoke", host=host)
+                self.assertEqual(primitive, "function", "the primitive is there; the host refuses")
+                outcomes = self.call_all(self.CALLS, host=host)
+                self.assertEqual([o.get("code") for o in outcomes], ["not-allowed"] * len(self.CALLS), outcomes)
+        self.assert_nothing_opened()
+        # back on an application page, the same window has its grants again
+        self.go_to(APP_PAGE)
+        self.assertEqual(self.call_all([["app.name", None]]), [{"ok": "Orvanta"}])
+
+    def test_frames_of_other_origins_inside_an_own_page_get_nothing(self):
+        result = json.loads(self.fx.run_js("""return (async () => {
+            const probes = {};
+            const expected = 3;
+            const all = new Promise(resolve => {
+                window.addEventListener('message', event => {
+                    if (!event.data || !('probe' in event.data)) return;
+                    probes[event.data.probe] = event.data.outcome;
+                    if (Object.keys(probes).length === expected) resolve();
+                });
+            });
+            const probe = `<script>
+                const r = new XMLHttpRequest();
+                const done = o => parent.postMessage({probe: String(self.origin), outcome: o}, '*');
+                r.onload = () => done(r.responseText); r.onerror = () => done('network error');
+                r.open('GET', 'orvanta-ipc://ipc/app.name?null'); r.send();
+            <\\/script>`;
+            const player = document.createElement('iframe');
+            player.src = 'https://www.youtube-nocookie.com/embed/channel?channel-probe';
+            const sandboxed = document.createElement('iframe');
+            sandboxed.setAttribute('sandbox', 'allow-scripts');
+            sandboxed.srcdoc = probe;
+            const same = document.createElement('iframe');
+            same.srcdoc = probe;
+            document.body.append(player, sandboxed, same);
+            await Promise.race([all, new Promise(resolve => setTimeout(resolve, 10000))]);
+            return JSON.stringify(probes);
+        })();"""))
+        decoded = {origin: (json.loads(o) if o.startswith("{") else o) for origin, o in result.items()}
+        self.assertEqual(decoded.get("https://www.youtube-nocookie.com", {}).get("error", {}).get("code"),
+                         "not-allowed", decoded)
+        self.assertEqual(decoded.get("null", {}).get("error", {}).get("code"), "not-allowed", decoded)
+        self.assertEqual(decoded.get(f"https://{APP}"), {"result": "Orvanta"},
+                         "a frame whose own address is the application's is own")
+
+    def test_calls_in_flight_when_a_remote_page_navigates_to_an_own_page(self):
+        self.go_remote(PRODUCT_PAGE, "orvanta.com")
+        mark = self.fx.mark()
+        # The burst and the navigation in one turn of the page's event loop: every request is
+        # still in flight while the application page commits.
+        self.fx.run_js("""
+            for (let i = 0; i < 40; i++) {
+                window.__ovInvoke('opener.open_url', {url: 'https://example.org/race-' + i}).catch(() => {});
+                window.__ovInvoke('shell.open', {url: 'https://example.org/race-shell-' + i}).catch(() => {});
+            }
+            location.href = 'https://app.orvanta.com/projeler?after-race';
+            return 'sent';""", host="orvanta.com")
+        load = self.fx.wait_for_report("load", after=mark,
+                                       where=lambda r: r["page"] == APP_PAGE + "?after-race")
+        self.assertIsNotNone(load, "the application page loaded")
+        self.assert_nothing_opened()
+        self.assertEqual(self.call_all([["app.name", None]]), [{"ok": "Orvanta"}],
+                         "the application page that followed has its grants")
+
+
+EVENTS_JS = """return (async () => {
+    const seen = [];
+    window.addEventListener('orvanta:event', e => seen.push(e.detail));
+    const settle = () => new Promise(resolve => setTimeout(resolve, 300));
+    const payload = {text: '</script><b>"q"</b>\\u2028\\\\', n: [1, 2.5, null, true]};
+    const ping = await window.__ovInvoke('event.listen', {event: 'demo:ping'});
+    const other = await window.__ovInvoke('event.listen', {event: 'demo/other'});
+    await window.__ovInvoke('event.emit', {event: 'demo:ping', payload: payload});
+    await window.__ovInvoke('event.emit_to', {target: 'main', event: 'demo/other', payload: 7});
+    await window.__ovInvoke('event.emit_to', {target: 'elsewhere', event: 'demo:ping', payload: 'lost'});
+    await window.__ovInvoke('event.unlisten', {id: ping});
+    await window.__ovInvoke('event.emit', {event: 'demo:ping', payload: 'after unlisten'});
+    const errors = [];
+    for (const args of [{event: ''}, {event: 'bad name'}, {id: 'x'}]) {
+        try { await window.__ovInvoke(args.event !== undefined ? 'event.listen' : 'event.unlisten', args); }
+        catch (e) { errors.push(e.code); }
+    }
+    await settle();
+    return JSON.stringify({ids: [ping, other], seen: seen, errors: errors, payload: payload});
+})();"""
+
+
+class EventTest(ChannelTestCase):
+    def test_page_listeners_emit_target_and_unlisten(self):
+        result = json.loads(self.fx.run_js(EVENTS_JS))
+        ping, other = result["ids"]
+        self.assertEqual(result["seen"], [
+            {"event": "demo:ping", "id": ping, "payload": result["payload"]},
+            {"event": "demo/other", "id": other, "payload": 7},
+        ])
+        self.assertEqual(result["errors"], ["invalid-argument"] * 3)
+
+    def test_listeners_of_a_document_end_with_it(self):
+        self.assertIsInstance(self.call_all([["event.listen", {"event": "demo:left"}]])[0]["ok"], int)
+        self.go_to(f"https://{APP}/report?second")
+        result = json.loads(self.fx.run_js("""return (async () => {
+            const seen = [];
+            window.addEventListener('orvanta:event', e => seen.push(e.detail.id));
+            const mine = await window.__ovInvoke('event.listen', {event: 'demo:left'});
+            await window.__ovInvoke('event.emit', {event: 'demo:left'});
+            await new Promise(resolve => setTimeout(resolve, 300));
+            return JSON.stringify({mine: mine, seen: seen});
+        })();"""))
+        self.assertEqual(result["seen"], [result["mine"]], "the first document's listener went with it")
+
+    def test_arrival_event_of_an_own_page_moves_the_window_to_the_route(self):
+        # A listening page hears an arrival; links of other schemes move nothing.
+        heard = json.loads(self.fx.run_js("""return (async () => {
+            const seen = [];
+            window.addEventListener('orvanta:event', e => seen.push(e.detail.payload));
+            await window.__ovInvoke('event.listen', {event: 'deep-link:arrival'});
+            await window.__ovInvoke('event.emit', {event: 'deep-link:arrival', payload: ['https://example.org/x', 'mailto:a@b.c']});
+            await new Promise(resolve => setTimeout(resolve, 300));
+            return JSON.stringify({seen: seen, at: location.href});
+        })();"""))
+        self.assertEqual(heard["seen"], [["https://example.org/x", "mailto:a@b.c"]])
+        self.assertEqual(heard["at"], APP_PAGE)
+        mark = self.fx.mark()
+        self.fx.run_js("window.__ovInvoke('event.emit', {event: 'deep-link:arrival', "
+                       "payload: ['orvanta://projeler/42?tab=notes']}); return 'sent'")
+        load = self.fx.wait_for_report("load", after=mark,
+                                       where=lambda r: r["page"] == f"https://{APP}/projeler/42?tab=notes")
+        self.assertIsNotNone(load, "the window did not go to the route")
+        self.assertEqual(self.fx.recorded_opens(), [])
+
+    def test_remote_page_cannot_send_the_arrival_event(self):
+        self.go_remote(PRODUCT_PAGE, "orvanta.com")
+        mark = self.fx.mark()
+        outcomes = self.call_all([["event.emit", {"event": "deep-link:arrival",
+                                                  "payload": ["orvanta://projeler/7"]}],
+                                  ["event.listen", {"event": "deep-link:arrival"}]], host="orvanta.com")
+        self.assertEqual([o.get("code") for o in outcomes], ["not-allowed", "not-allowed"])
+        time.sleep(scaled(GRACE_SECONDS))
+        self.assertEqual([r for r in self.fx.navigations(APP, after=mark)], [], "the window stayed")

@@ -1,0 +1,50 @@
+// docs/page-api.md lists every operation a page can name; its table is checked here against
+// the catalogue and the grants of config/app.json, so that the two cannot drift apart.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "config/embedded_config.h"
+#include "permissions/operations.h"
+
+namespace orvanta::permissions {
+namespace {
+
+constexpr std::string_view BEGIN = "<!-- operations:begin -->\n";
+constexpr std::string_view END = "<!-- operations:end -->";
+
+std::string expected_table(const config::PagePermissionSet& set) {
+    std::string table = "| operation | area | granted | offered | what it does |\n|---|---|---|---|---|\n";
+    for (const OperationInfo& info : operation_catalogue()) {
+        const bool granted = std::any_of(set.grants.begin(), set.grants.end(),
+                                         [&](const config::Grant& grant) { return grant.operation == info.name; });
+        table += "| `" + std::string(info.name) + "` | " + std::string(info.area) + " | " +
+                 (granted ? "yes" : "no") + " | " + (info.offered ? "yes" : "no") + " | " +
+                 std::string(info.summary) + " |\n";
+    }
+    return table;
+}
+
+TEST(PageApiDoc, OperationTableMatchesTheCatalogueAndTheGrants) {
+    auto made = config::make_embedded_config();
+    ASSERT_TRUE(made.ok()) << made.error().description;
+    std::ifstream file(std::string(ORVANTA_SOURCE_DIR) + "/docs/page-api.md");
+    ASSERT_TRUE(file) << "docs/page-api.md is missing";
+    std::stringstream buffer;
+    buffer << file.rdbuf();
+    const std::string text = buffer.str();
+    const auto begin = text.find(BEGIN);
+    const auto end = text.find(END);
+    ASSERT_NE(begin, std::string::npos);
+    ASSERT_NE(end, std::string::npos);
+    const std::string documented = text.substr(begin + BEGIN.size(), end - begin - BEGIN.size());
+    const std::string expected = expected_table(made->permissions);
+    EXPECT_EQ(documented, expected) << "replace the table in docs/page-api.md with:\n" << expected;
+}
+
+}  // namespace
+}  // namespace orvanta::permissions
