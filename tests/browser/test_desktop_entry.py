@@ -32,6 +32,9 @@ class WindowIdentityTest(StartPageTestCase):
         self.assertEqual(klass, IDENTIFIER)
         self.assertEqual(instance, "orvanta-desktop")
 
+    def test_a_plain_build_reports_no_installation_package(self):
+        self.assertEqual(self.fx.run_js("return __ovInvoke('app.package_kind', {})"), "none")
+
 
 class DesktopLaunchTest(ShellTestCase):
     def setUp(self):
@@ -99,6 +102,8 @@ class DesktopLaunchTest(ShellTestCase):
         self.open_link("orvanta://projeler/42?tab=notes", "/projeler/42?tab=notes")
         first = self.packaged_shells()
         self.assertEqual(len(first), 1)
+        # the package's build tells its pages what it was installed from
+        self.assertEqual(self.fx.run_js("return __ovInvoke('app.package_kind', {})"), "deb")
         first_window = wait_until(lambda: self.fx.x.find_windows("Orvanta"), scaled(20))
         self.assertEqual(len(first_window), 1)
 
