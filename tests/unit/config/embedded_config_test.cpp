@@ -14,18 +14,12 @@
 #include "config/build_settings.h"
 #include "config/embedded_config.h"
 #include "config_data_other_origin.h"
+#include "fakes/embedded_record.h"
 
 namespace orvanta::config {
 namespace {
 
-const EmbeddedConfig& record() {
-    static const EmbeddedConfig config = [] {
-        auto made = make_embedded_config();
-        EXPECT_TRUE(made.ok()) << made.error().description;
-        return std::move(made).value();
-    }();
-    return config;
-}
+const EmbeddedConfig& record() { return testing::embedded_record(); }
 
 TEST(EmbeddedConfig, IdentityAndFrontEnd) {
     const EmbeddedConfig& config = record();

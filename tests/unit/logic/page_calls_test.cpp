@@ -15,18 +15,12 @@
 #include "services/services.h"
 #include "toolkit/ops/events.h"
 #include "toolkit/ops/page_calls.h"
+#include "fakes/embedded_record.h"
 
 namespace orvanta::toolkit::ops {
 namespace {
 
-const config::EmbeddedConfig& record() {
-    static const config::EmbeddedConfig config = [] {
-        auto made = config::make_embedded_config();
-        EXPECT_TRUE(made.ok()) << made.error().description;
-        return std::move(made).value();
-    }();
-    return config;
-}
+const config::EmbeddedConfig& record() { return testing::embedded_record(); }
 
 // The three services as start-up registers them, their page commands in one table.
 struct Host {

@@ -13,18 +13,12 @@
 #include "config/embedded_config.h"
 #include "permissions/check.h"
 #include "permissions/operations.h"
+#include "fakes/embedded_record.h"
 
 namespace orvanta::permissions {
 namespace {
 
-const config::EmbeddedConfig& record() {
-    static const config::EmbeddedConfig config = [] {
-        auto made = config::make_embedded_config();
-        EXPECT_TRUE(made.ok()) << made.error().description;
-        return std::move(made).value();
-    }();
-    return config;
-}
+const config::EmbeddedConfig& record() { return testing::embedded_record(); }
 
 std::string app(std::string_view rest) { return std::string(settings::APP_ORIGIN) + std::string(rest); }
 std::string app_http(std::string_view rest) { return "http://" + std::string(settings::APP_HOST) + std::string(rest); }
