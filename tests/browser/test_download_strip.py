@@ -8,6 +8,8 @@ import os
 import re
 import time
 
+from gi.repository import GLib
+
 from harness import ShellTestCase, scaled
 from harness.accessibility import (ROOT, STATE_SHOWING, AccessibilityBusStandIn,
                                    ShellAccessibility)
@@ -69,13 +71,17 @@ class DownloadStripTest(ShellTestCase):
         return mark
 
     def strip_texts(self):
-        """The texts of the download strip's labels, or None while it is not shown."""
-        frames = [p for p in self.a11y.children(ROOT)
-                  if self.a11y.role(p) == "frame" and self.a11y.name(p) == "Orvanta"]
-        for frame in frames:
-            for child in self.a11y.children(frame):
-                if self.a11y.name(child) == "Downloads" and self.a11y.has_state(child, STATE_SHOWING):
-                    return [self.a11y.name(p) for p in self.a11y.descendants(child, "label")]
+        """The texts of the download strip's labels, or None while it is not shown. A row
+        that leaves while it is being read makes this read come back empty."""
+        try:
+            frames = [p for p in self.a11y.children(ROOT)
+                      if self.a11y.role(p) == "frame" and self.a11y.name(p) == "Orvanta"]
+            for frame in frames:
+                for child in self.a11y.children(frame):
+                    if self.a11y.name(child) == "Downloads" and self.a11y.has_state(child, STATE_SHOWING):
+                        return [self.a11y.name(p) for p in self.a11y.descendants(child, "label")]
+        except GLib.Error:
+            return []
         return None
 
     def test_strip_shows_a_trickled_download_and_the_launcher_follows_it(self):
