@@ -49,13 +49,18 @@ LISTEN_JS = """return (async () => {
 })();"""
 
 
-def png(width, height, rgba):
-    """A PNG file (8-bit RGBA, no filter) of the given pixels."""
-    def chunk(kind, data):
-        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
-    rows = b"".join(b"\x00" + bytes(rgba[y * width * 4:(y + 1) * width * 4]) for y in range(height))
-    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0))
-            + chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b""))
+def _chunk(kind, data):
+    return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+
+
+def png(width, height, rgba=None, rows=None):
+    """A PNG file (8-bit RGBA, no filter) of the given pixels, or of the given compressed
+    rows as they are (which need not fit the size)."""
+    if rows is None:
+        rows = zlib.compress(b"".join(b"\x00" + bytes(rgba[y * width * 4:(y + 1) * width * 4])
+                                      for y in range(height)))
+    return (b"\x89PNG\r\n\x1a\n" + _chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0))
+            + _chunk(b"IDAT", rows) + _chunk(b"IEND", b""))
 
 
 # 2 x 2: opaque red, half-transparent green, opaque blue, fully transparent white
@@ -224,11 +229,20 @@ class ImageTest(PageCalls, StartPageTestCase):
             ["image.from_bytes", {"bytes": data[:40]}],
             ["image.from_bytes", {"bytes": [1, 2, 3, 4]}],
             ["image.from_rgba", {"width": 100000, "height": 100000, "rgba": []}],
+            # a header that announces 5000 x 5000 pixels: refused before anything is decoded
+            ["image.from_bytes", {"bytes": list(png(5000, 5000, rows=zlib.compress(b"\x00" * 64)))}],
+            # small to send, large once decoded: kept, but its pixels are not read back
+            ["image.from_bytes", {"bytes": list(png(2048, 1024, rows=zlib.compress(b"\x00" * (2048 * 4 + 1) * 1024)))}],
+            ["image.size", {"rid": "$10"}],
+            ["image.rgba", {"rid": "$10"}],
         ])
         self.assertEqual(out[1], {"ok": {"width": 2, "height": 2}})
         self.assertEqual(out[2], {"ok": PIXELS})
         self.assertEqual(out[4], {"ok": PIXELS})
-        self.assertEqual([o.get("code") for o in out[5:]], ["invalid-argument", "failed", "failed", "invalid-argument"])
+        self.assertEqual([o.get("code") for o in out[5:10]],
+                         ["invalid-argument", "failed", "failed", "invalid-argument", "failed"], out)
+        self.assertEqual(out[11], {"ok": {"width": 2048, "height": 1024}})
+        self.assertEqual(out[12].get("code"), "failed", "8 MiB of pixels as a JSON array")
 
     def test_image_files_only_from_the_applications_own_folders(self):
         own = self.fx.desktop.storage_dir()

@@ -16,6 +16,9 @@ namespace orvanta::toolkit::ops {
 inline constexpr std::uint32_t MAX_IMAGE_SIDE = 8192;
 inline constexpr std::uint64_t MAX_IMAGE_PIXELS = std::uint64_t{4096} * 4096;
 inline constexpr std::size_t MAX_ENCODED_IMAGE_BYTES = std::size_t{16} << 20;
+// The largest image whose pixels a page may read back: the reply is a JSON array of every
+// byte, some ten times the pixels' size in memory while it is built.
+inline constexpr std::uint64_t MAX_READ_BACK_PIXELS = std::uint64_t{1024} * 1024;
 
 struct RgbaImage {
     std::uint32_t width = 0;

@@ -622,7 +622,7 @@ void add_menu_operations(ops::OperationTable& table, PageResources& owner) {
         return Json(*rid);
     });
 
-    const auto place = [r](const char* name, std::function<Result<int>(QMenu&, const Json&)> position) {
+    const auto place = [r](std::function<Result<int>(QMenu&, const Json&)> position) {
         return on_menu(*r, [position = std::move(position)](PageResources& resources, const CallContext& context,
                                                             QMenu& menu, MenuResource&, const Json& args) -> CallResult {
             auto actions = entries_argument(resources, context, args, menu);
@@ -638,13 +638,12 @@ void add_menu_operations(ops::OperationTable& table, PageResources& owner) {
             resources.refresh_menu_bars();
             return Json(nullptr);
         });
-        (void)name;
     };
-    table.add("menu.append", place("append", [](QMenu& menu, const Json&) -> Result<int> {
+    table.add("menu.append", place([](QMenu& menu, const Json&) -> Result<int> {
                   return static_cast<int>(menu.actions().size());
               }));
-    table.add("menu.prepend", place("prepend", [](QMenu&, const Json&) -> Result<int> { return 0; }));
-    table.add("menu.insert", place("insert", [](QMenu& menu, const Json& args) -> Result<int> {
+    table.add("menu.prepend", place([](QMenu&, const Json&) -> Result<int> { return 0; }));
+    table.add("menu.insert", place([](QMenu& menu, const Json& args) -> Result<int> {
                   if (!args.contains("position") || !args["position"].is_number_unsigned()) {
                       return make_error("the argument \"position\" must be a whole number from 0");
                   }
@@ -1001,6 +1000,11 @@ void add_image_operations(ops::OperationTable& table, PageResources& owner) {
         auto* image = find_resource<ImageResource>(*r, context, *rid);
         if (!image) return unknown(ResourceKind::Image, *rid);
         const QImage& pixels = image->image;
+        if (static_cast<std::uint64_t>(pixels.width()) * static_cast<std::uint64_t>(pixels.height()) >
+            ops::MAX_READ_BACK_PIXELS) {
+            return failed("the image is too large to read back: at most " +
+                          std::to_string(ops::MAX_READ_BACK_PIXELS) + " pixels");
+        }
         Json bytes = Json::array();
         for (int y = 0; y < pixels.height(); ++y) {
             const uchar* line = pixels.constScanLine(y);

@@ -191,8 +191,9 @@ Status QtApplication::create_window(WindowDescription description) {
         events_.drop_page_listeners(label);
         if (resources_) resources_->release_document(label);
     });
-    // So do the host objects the document made.
-    QObject::connect(window->widget(), &QObject::destroyed, window->page(), [this, label] {
+    // So do the host objects the document made. Not in the page's context: a widget's
+    // children, the page among them, are gone by the time it reports its own destruction.
+    QObject::connect(window->widget(), &QObject::destroyed, qapp_.get(), [this, label] {
         if (resources_) resources_->release_document(label);
     });
     if (menu_) window->set_menu_bar(make_menu_bar(*window));
