@@ -13,8 +13,8 @@ import zlib
 from harness import ShellTestCase, StartPageTestCase, scaled
 from harness.accessibility import STATE_SHOWING, AccessibilityBusStandIn, ShellAccessibility
 from harness.events import wait_until
-from harness.tray import StatusNotifierWatcherStandIn, item_properties
-from test_menu import MenuTestCase, popup_windows
+from harness.tray import StatusNotifierWatcherStandIn, call_item, item_properties
+from test_menu import MENUS, MenuTestCase, popup_windows
 
 APP = "app.orvanta.com"
 PRODUCT_PAGE = "https://orvanta.com/channel-remote"
@@ -178,6 +178,13 @@ class PageMenuBarTest(PageCalls, MenuTestCase):
         self.assertEqual(self.keydowns("k", mark), [], "the accelerator reached the page as a key")
         self.assertEqual(len(self.host_events("menu")), 1, "fired once")
 
+        # The page's menu ends with its document: after a reload the shell's own bar is back.
+        mark = self.fx.mark()
+        self.fx.run_js("location.reload()")
+        self.assertIsNotNone(self.fx.wait_for_report("load", after=mark), "the page did not load again")
+        self.assertTrue(wait_until(lambda: tuple(label for label, _, _ in a11y.menu_bar()) == MENUS,
+                                   scaled(10), interval=0.2), [label for label, _, _ in a11y.menu_bar()])
+
 
 class TrayTest(PageCalls, ShellTestCase):
     def setUp(self):
@@ -209,6 +216,16 @@ class TrayTest(PageCalls, ShellTestCase):
         width, height, argb = max(pixmaps, key=lambda p: p[0])
         self.assertEqual(len(argb), width * height * 4)
         self.assertEqual(bytes(argb[:4]), b"\xff\xff\x00\x00", "opaque red in ARGB, network order")
+
+        # the tray host passes on a click and a middle click
+        self.assertEqual(self.fx.run_js(LISTEN_JS), "ok")
+        call_item(self.fx.bus.address, service, "Activate", 10, 10)
+        call_item(self.fx.bus.address, service, "SecondaryActivate", 10, 10)
+        self.assertTrue(wait_until(lambda: len(self.host_events("tray")) == 2, scaled(10), interval=0.2),
+                        self.host_events("tray"))
+        self.assertEqual([e["payload"] for e in self.host_events("tray")],
+                         [{"rid": tray, "id": "sync", "click": "left"},
+                          {"rid": tray, "id": "sync", "click": "middle"}])
 
         self.assertEqual(self.call_all([["tray.remove", {"rid": tray}], ["tray.get", {"id": "sync"}]]),
                          [{"ok": None}, {"ok": None}])

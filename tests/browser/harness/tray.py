@@ -96,3 +96,16 @@ def item_properties(address, service):
         return reply.unpack()[0]
     finally:
         connection.close_sync(None)
+
+
+def call_item(address, service, method, x=0, y=0):
+    """Calls Activate, SecondaryActivate or ContextMenu on a registered item, as a tray
+    host does for a click on it."""
+    connection = Gio.DBusConnection.new_for_address_sync(
+        address, Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT | Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION,
+        None, None)
+    try:
+        connection.call_sync(service, "/StatusNotifierItem", ITEM_INTERFACE, method,
+                             GLib.Variant("(ii)", (x, y)), None, 0, 10000, None)
+    finally:
+        connection.close_sync(None)
