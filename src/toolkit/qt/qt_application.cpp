@@ -27,89 +27,13 @@
 #include "toolkit/qt/content_scheme.h"
 #include "toolkit/ops/channel_script.h"
 #include "toolkit/qt/download_strip.h"
+#include "toolkit/qt/menu_support.h"
 #include "toolkit/qt/page_channel.h"
+#include "toolkit/qt/page_resources.h"
 #include "toolkit/qt/window_ops.h"
 #include "toolkit/qt/qt_window.h"
 
 namespace orvanta::toolkit::qt {
-namespace {
-
-#ifdef Q_OS_MACOS
-constexpr bool IS_MACOS = true;
-#else
-constexpr bool IS_MACOS = false;
-#endif
-
-QString to_qstring(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-// Qt names Command "Ctrl" and Control "Meta" on macOS; elsewhere the names mean the keys.
-std::optional<QKeySequence> to_key_sequence(const KeyChord& chord) {
-    QString text;
-    const bool command = chord.meta;
-    const bool control = chord.control;
-    if (IS_MACOS ? command : control) text += QStringLiteral("Ctrl+");
-    if (IS_MACOS ? control : command) text += QStringLiteral("Meta+");
-    if (chord.alt) text += QStringLiteral("Alt+");
-    if (chord.shift) text += QStringLiteral("Shift+");
-    text += to_qstring(chord.key);
-    QKeySequence sequence = QKeySequence::fromString(text, QKeySequence::PortableText);
-    if (sequence.isEmpty() || sequence.count() != 1 || sequence[0].key() == Qt::Key_unknown) {
-        return std::nullopt;
-    }
-    return sequence;
-}
-
-QString menu_text(std::string_view label) {
-    // A label is shown as written: an ampersand is not a mnemonic marker.
-    return to_qstring(label).replace(QLatin1Char('&'), QStringLiteral("&&"));
-}
-
-}  // namespace
-
-// The web view claims some keys for its own editing commands while a text field has focus
-// (Control+Z among them), so a plain QAction shortcut on those keys would never fire. The
-// router takes the shell's accelerators first, for whichever widget of the window has focus.
-class ShortcutRouter final : public QObject {
-public:
-    void add(const QKeySequence& sequence, QAction* action, QWidget* window) {
-        entries_.push_back({sequence, action, window});
-    }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        const auto type = event->type();
-        if (type != QEvent::ShortcutOverride && type != QEvent::KeyPress) return false;
-        auto* widget = qobject_cast<QWidget*>(watched);
-        if (!widget) return false;
-        auto* key_event = static_cast<QKeyEvent*>(event);
-        const QKeySequence pressed(QKeyCombination(key_event->modifiers() & ~Qt::KeypadModifier,
-                                                   static_cast<Qt::Key>(key_event->key())));
-        QWidget* window = widget->window();
-        for (const auto& entry : entries_) {
-            if (!entry.action || entry.window != window || !entry.action->isEnabled()) continue;
-            if (entry.sequence != pressed) continue;
-            if (type == QEvent::ShortcutOverride) {
-                // Claim the key so that it arrives here as a key press, whatever the page
-                // would have done with it.
-                event->accept();
-            } else {
-                entry.action->trigger();
-            }
-            return true;
-        }
-        return false;
-    }
-
-private:
-    struct Entry {
-        QKeySequence sequence;
-        QPointer<QAction> action;
-        QPointer<QWidget> window;
-    };
-    std::vector<Entry> entries_;
-};
 
 // ---------------------------------------------------------------- QtApplication
 
@@ -172,6 +96,24 @@ QtApplication::QtApplication(std::unique_ptr<QApplication> qapp, config::Embedde
                                                return it == windows_.end() ? nullptr : it->second.get();
                                            }});
     ops::add_event_operations(operations_, events_);
+    resources_ = std::make_unique<PageResources>(ResourceHost{
+        [this] {
+            std::vector<std::string> labels;
+            for (const auto& [label, window] : windows_) {
+                if (window->widget()) labels.push_back(label);
+            }
+            return labels;
+        },
+        [this](std::string_view label) -> QtWindow* {
+            auto it = windows_.find(label);
+            return it == windows_.end() || !it->second->widget() ? nullptr : it->second.get();
+        },
+        [this](QtWindow& window, QMenu* page_menu) { show_menu_bar(window, page_menu); },
+        [this](std::string_view window, std::string_view event, const nlohmann::json& payload) {
+            events_.emit(*this, event, window, payload);
+        },
+        config_.identifier, config_.product_name});
+    resources_->add_operations(operations_);
     for (auto& service : services_) {
         service->add_page_operations(operations_);
         service->listen_to_events(events_);
@@ -200,6 +142,8 @@ std::string QtApplication::answer_page_call(const QByteArray& secret, const QUrl
 
 QtApplication::~QtApplication() {
     qapp_->removeEventFilter(shortcuts_.get());
+    // The pages' menus and tray icons while the windows that show them still exist.
+    resources_.reset();
     // Pages before their profile, the profile before the application object.
     windows_.clear();
     delete profile_;
@@ -243,8 +187,15 @@ Status QtApplication::create_window(WindowDescription description) {
         new ChannelInterceptor(QByteArray::fromStdString(config_.channel_scheme), secret, window->page()));
     window_secrets_[secret] = label;
     // Page listeners belong to the document that registered them.
-    QObject::connect(window->page(), &QWebEnginePage::loadStarted, window->page(),
-                     [this, label] { events_.drop_page_listeners(label); });
+    QObject::connect(window->page(), &QWebEnginePage::loadStarted, window->page(), [this, label] {
+        events_.drop_page_listeners(label);
+        if (resources_) resources_->release_document(label);
+    });
+    // So do the host objects the document made. Not in the page's context: a widget's
+    // children, the page among them, are gone by the time it reports its own destruction.
+    QObject::connect(window->widget(), &QObject::destroyed, qapp_.get(), [this, label] {
+        if (resources_) resources_->release_document(label);
+    });
     if (menu_) window->set_menu_bar(make_menu_bar(*window));
     if (!setting_up_) window->show();
     windows_[label] = std::move(window);
@@ -271,6 +222,31 @@ void QtApplication::run_later(std::chrono::milliseconds delay, std::function<voi
     QTimer::singleShot(delay, qapp_.get(), std::move(task));
 }
 
+void QtApplication::show_menu_bar(QtWindow& window, QMenu* page_menu) {
+    QMainWindow* main = window.widget();
+    if (!main) return;
+    if (!page_menu) {
+        window.set_menu_bar(menu_ ? make_menu_bar(window) : new QMenuBar(main));
+        return;
+    }
+    auto* bar = new QMenuBar(main);
+    bar->addActions(page_menu->actions());
+    // The page's accelerators, routed like the shell's while this bar is the window's.
+    std::vector<const QMenu*> pending{page_menu};
+    QSet<const QMenu*> seen;
+    while (!pending.empty()) {
+        const QMenu* menu = pending.back();
+        pending.pop_back();
+        if (seen.contains(menu)) continue;
+        seen.insert(menu);
+        for (QAction* action : menu->actions()) {
+            if (action->menu()) pending.push_back(action->menu());
+            if (!action->shortcut().isEmpty()) shortcuts_->add(action->shortcut(), action, main, bar);
+        }
+    }
+    window.set_menu_bar(bar);
+}
+
 QMenuBar* QtApplication::make_menu_bar(QtWindow& window) {
     QMainWindow* main = window.widget();
     auto* bar = new QMenuBar(main);
@@ -289,7 +265,7 @@ QMenuBar* QtApplication::make_menu_bar(QtWindow& window) {
                 if (auto chord = parse_accelerator(entry.accelerator, IS_MACOS)) {
                     if (auto sequence = to_key_sequence(*chord)) {
                         action->setShortcut(*sequence);
-                        shortcuts_->add(*sequence, action, main);
+                        shortcuts_->add(*sequence, action, main, bar);
                     }
                 }
                 QObject::connect(action, &QAction::triggered, action, [this, id = entry.id] {

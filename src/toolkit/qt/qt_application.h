@@ -20,6 +20,7 @@
 
 class QApplication;
 class QAction;
+class QMenu;
 class QKeySequence;
 class QMenuBar;
 class QWebEngineDownloadRequest;
@@ -27,6 +28,7 @@ class QWebEngineProfile;
 
 namespace orvanta::toolkit::qt {
 
+class PageResources;
 class QtWindow;
 class ShortcutRouter;
 
@@ -53,6 +55,8 @@ private:
     std::string answer_page_call(const QByteArray& secret, const QUrl& initiator, const std::string& operation,
                                  const std::string& args);
     QMenuBar* make_menu_bar(QtWindow& window);
+    // The window's menu bar: a page's menu, or the shell's own when there is none.
+    void show_menu_bar(QtWindow& window, QMenu* page_menu);
     void download_requested(QWebEngineDownloadRequest* request);
     QtWindow* window_of(const QObject* page);
     void report_download_progress();
@@ -72,6 +76,8 @@ private:
     ops::OperationTable operations_;
     ops::EventHub events_;
     std::map<QByteArray, std::string> window_secrets_;  // secret -> window label
+    // Menus, images and tray icons pages made; gone before the windows at the end.
+    std::unique_ptr<PageResources> resources_;
     // Files that running downloads write, so that a second one of the same name gets its own.
     QSet<QString> download_targets_;
     std::vector<QPointer<QWebEngineDownloadRequest>> running_downloads_;

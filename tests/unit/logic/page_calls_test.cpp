@@ -97,8 +97,8 @@ TEST(PageCalls, CheckedBeforeTheOperationAndAnsweredInOneShape) {
          {{"error", {{"code", "validation"}, {"message", "the address does not pass the open validator"}}}}, {}},
         {"deep_link.current", "{}", own_page(), {{"result", nullptr}}, {}},
         // not offered by the toolkit, granted or not
-        {"tray.create", "{}", own_page(),
-         {{"error", {{"code", "not-allowed"}, {"message", "not allowed: tray.create"}}}}, {}},
+        {"webview.toggle_devtools", "{}", own_page(),
+         {{"error", {{"code", "not-allowed"}, {"message", "not allowed: webview.toggle_devtools"}}}}, {}},
         {"shell.execute", R"({"program": "sh"})", own_page(),
          {{"error", {{"code", "not-allowed"}, {"message", "not allowed: shell.execute"}}}}, {}},
     };

@@ -54,8 +54,13 @@ TEST(PageCallCheck, DecidesFromOperationLabelsAndCallerAddress) {
         {"window.close", "main", "main", app("/projeler"), false, Refusal::NoGrant, ""},
         {"window.set_size", "main", "main", app("/projeler"), false, Refusal::NoGrant, ""},
         {"window.set_title", "main", "main", app("/projeler"), false, Refusal::NoGrant, ""},
+        // the host objects pages build: granted and offered, to own pages only
+        {"tray.create", "main", "main", app("/projeler"), true, {}, ""},
+        {"menu.popup", "main", "main", app("/projeler"), true, {}, ""},
+        {"image.from_path", "main", "main", product, false, Refusal::RemotePage, ""},
+        {"resource.close", "main", "main", backend, false, Refusal::RemotePage, ""},
         // granted in the set but not offered by this toolkit, and names nobody knows
-        {"tray.create", "main", "main", app("/projeler"), false, Refusal::NotOffered, ""},
+        {"webview.toggle_devtools", "main", "main", app("/projeler"), false, Refusal::NotOffered, ""},
         {"window.create", "main", "main", app("/projeler"), false, Refusal::NotOffered, ""},
         {"shell.execute", "main", "main", app("/projeler"), false, Refusal::NotOffered, ""},
         {"deep_link.register", "main", "main", app("/projeler"), false, Refusal::NotOffered, ""},

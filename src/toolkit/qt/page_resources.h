@@ -1,0 +1,60 @@
+#pragma once
+// The host objects pages build through the channel, over Qt: images (QImage), menus and
+// their items (QMenu, QAction), tray icons (QSystemTrayIcon), and the path operations. Each
+// object is a resource of the calling window's current document (toolkit/ops/resources.h).
+
+#include <QPointer>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+#include <nlohmann/json.hpp>
+
+#include "toolkit/ops/page_calls.h"
+#include "toolkit/ops/resources.h"
+
+class QMenu;
+
+namespace orvanta::toolkit::qt {
+
+class QtWindow;
+
+struct ResourceHost {
+    std::function<std::vector<std::string>()> window_labels;
+    std::function<QtWindow*(std::string_view label)> find_window;
+    // Shows the page's menu as the window's menu bar, or the shell's own when null.
+    std::function<void(QtWindow& window, QMenu* page_menu)> show_menu_bar;
+    // Hands an event to the page listeners of one window.
+    std::function<void(std::string_view window, std::string_view event, const nlohmann::json& payload)> emit;
+    std::string identifier;    // names the application's own folders
+    std::string product_name;  // for the default menu
+};
+
+class PageResources {
+public:
+    explicit PageResources(ResourceHost host);
+    ~PageResources();
+    PageResources(const PageResources&) = delete;
+    PageResources& operator=(const PageResources&) = delete;
+
+    void add_operations(ops::OperationTable& table);
+    // The window's document is going (a new one is loading, or the window closed).
+    void release_document(std::string_view window);
+
+    ops::ResourceTable& table() { return table_; }
+    const ResourceHost& host() const { return host_; }
+    // Brings every window's menu bar in line with the menus pages made theirs.
+    void refresh_menu_bars();
+
+    std::optional<std::pair<std::string, std::uint64_t>> app_menu;
+    std::map<std::string, std::uint64_t, std::less<>> window_menus;
+
+private:
+    ResourceHost host_;
+    ops::ResourceTable table_;
+    std::map<std::string, bool, std::less<>> showing_page_menu_;
+};
+
+}  // namespace orvanta::toolkit::qt

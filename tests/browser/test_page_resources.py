@@ -1,0 +1,339 @@
+"""Host objects an application page builds through the channel, with the real engine: a
+context menu popped up and chosen from with the keyboard, a menu that replaces the menu
+bar and whose accelerator fires in a text field, a tray icon on a stand-in tray host,
+images from pixels, PNG bytes and files, and that all of them belong to one document:
+gone after a reload, refused to remote pages."""
+
+import json
+import os
+import struct
+import time
+import zlib
+
+from harness import ShellTestCase, StartPageTestCase, scaled
+from harness.accessibility import STATE_SHOWING, AccessibilityBusStandIn, ShellAccessibility
+from harness.events import wait_until
+from harness.tray import StatusNotifierWatcherStandIn, call_item, item_properties
+from test_menu import MENUS, MenuTestCase, popup_windows
+
+APP = "app.orvanta.com"
+PRODUCT_PAGE = "https://orvanta.com/channel-remote"
+
+
+def calls_js(calls):
+    """A function body that makes each (operation, args) call in turn; a "$n" text in the
+    arguments stands for the result of call n. Returns the outcomes as JSON:
+    {"ok": result} or {"code", "message"}."""
+    return f"""return (async () => {{
+        const out = [];
+        const fill = v => typeof v === 'string' && /^\\$\\d+$/.test(v) ? out[+v.slice(1)].ok
+            : Array.isArray(v) ? v.map(fill)
+            : v && typeof v === 'object' ? Object.fromEntries(Object.entries(v).map(([k, x]) => [k, fill(x)]))
+            : v;
+        for (const [operation, args] of {json.dumps(calls)}) {{
+            try {{
+                out.push({{ok: await window.__ovInvoke(operation, fill(args))}});
+            }} catch (e) {{
+                out.push({{code: e.code, message: e.message}});
+            }}
+        }}
+        return JSON.stringify(out);
+    }})();"""
+
+
+LISTEN_JS = """return (async () => {
+    window.__hostEvents = [];
+    window.addEventListener('orvanta:event', e => window.__hostEvents.push(e.detail));
+    for (const name of ['menu', 'tray']) await window.__ovInvoke('event.listen', {event: name});
+    return 'ok';
+})();"""
+
+
+def _chunk(kind, data):
+    return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+
+
+def png(width, height, rgba=None, rows=None):
+    """A PNG file (8-bit RGBA, no filter) of the given pixels, or of the given compressed
+    rows as they are (which need not fit the size)."""
+    if rows is None:
+        rows = zlib.compress(b"".join(b"\x00" + bytes(rgba[y * width * 4:(y + 1) * width * 4])
+                                      for y in range(height)))
+    return (b"\x89PNG\r\n\x1a\n" + _chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0))
+            + _chunk(b"IDAT", rows) + _chunk(b"IEND", b""))
+
+
+# 2 x 2: opaque red, half-transparent green, opaque blue, fully transparent white
+PIXELS = [255, 0, 0, 255, 0, 255, 0, 128, 0, 0, 255, 255, 255, 255, 255, 0]
+
+
+class PageCalls:
+    def call_all(self, calls, host=None):
+        return json.loads(self.fx.run_js(calls_js(calls), host=host))
+
+    def host_events(self, kind=None):
+        events = json.loads(self.fx.run_js("return JSON.stringify(window.__hostEvents || [])"))
+        return [e for e in events if kind is None or e["event"] == kind]
+
+    def wait_for_host_event(self, kind):
+        found = wait_until(lambda: self.host_events(kind), scaled(10), interval=0.2)
+        self.assertTrue(found, f"no {kind} event reached the page")
+        return found
+
+
+class ContextMenuTest(PageCalls, StartPageTestCase):
+    def test_page_pops_up_a_context_menu_and_learns_the_item_chosen_with_the_keyboard(self):
+        self.assertEqual(self.fx.run_js(LISTEN_JS), "ok")
+        baseline = popup_windows(self.fx.x.name)
+        out = self.call_all([
+            ["menu.create", {"kind": "item", "id": "rename", "text": "Rename"}],
+            ["menu.create", {"kind": "item", "id": "archive", "text": "Archive", "enabled": False}],
+            ["menu.create", {"kind": "separator"}],
+            ["menu.create", {"kind": "item", "id": "delete", "text": "Delete"}],
+            ["menu.create", {"kind": "menu", "items": ["$0", "$1", "$2"]}],
+            ["menu.append", {"rid": "$4", "items": ["$3"]}],
+            ["menu.items", {"rid": "$4"}],
+            ["menu.popup", {"rid": "$4", "x": 40, "y": 40}],
+        ])
+        self.assertTrue(all("ok" in o for o in out), out)
+        delete = out[3]["ok"]
+        listed = out[6]["ok"]
+        self.assertEqual([(i["id"], i["text"], i["enabled"]) for i in listed],
+                         [("rename", "Rename", True), ("archive", "Archive", False),
+                          (listed[2]["id"], "", True), ("delete", "Delete", True)])
+        self.assertTrue(wait_until(lambda: popup_windows(self.fx.x.name) - baseline, scaled(10)),
+                        "the menu did not pop up")
+        # Down to the first item, past the disabled one and the separator to Delete.
+        self.fx.x.press_keys("Down", "Down", "Return")
+        events = self.wait_for_host_event("menu")
+        self.assertEqual([e["payload"] for e in events], [{"rid": delete, "id": "delete"}])
+        self.assertTrue(wait_until(lambda: not popup_windows(self.fx.x.name) - baseline, scaled(5)))
+
+    def test_menu_arguments_that_are_wrong_are_errors_not_crashes(self):
+        out = self.call_all([
+            ["menu.create", {"kind": "submenu", "text": "Outer"}],
+            ["menu.create", {"kind": "submenu", "text": "Inner", "items": ["$0"]}],
+            ["menu.append", {"rid": "$0", "items": ["$1"]}],       # Outer inside Inner inside Outer
+            ["menu.append", {"rid": "$0", "items": ["$0"]}],       # a menu inside itself
+            ["menu.create", {"kind": "item", "id": "file_print", "text": "Print"}],  # a shell identifier
+            ["menu.create", {"kind": "item", "text": "x", "accelerator": "Ctrl+Nope"}],
+            ["menu.create", {"kind": "predefined", "item": "format_disk"}],
+            ["menu.popup", {"rid": 987654}],
+            ["menu.set_text", {"rid": "$0"}],
+            ["menu.remove_at", {"rid": "$1", "position": 5}],
+            ["menu.create", {"kind": "item", "text": "Check", "checked": True}],
+            ["menu.set_checked", {"rid": "$10", "checked": True}],
+        ])
+        self.assertEqual([o.get("code") for o in out[2:10]],
+                         ["invalid-argument", "invalid-argument", "invalid-argument", "invalid-argument",
+                          "invalid-argument", "failed", "invalid-argument", None], out)
+        self.assertEqual(out[11].get("code"), "failed", "only a check item has a checked state")
+        self.assertTrue(self.fx.shell.running())
+
+
+class PageMenuBarTest(PageCalls, MenuTestCase):
+    def setUp(self):
+        super().setUp()
+        self.a11y_bus = AccessibilityBusStandIn(self.fx.bus.address).start()
+        self.addCleanup(self.a11y_bus.stop)
+
+    def test_page_menu_replaces_the_bar_and_its_accelerator_fires_in_a_text_field(self):
+        self.open_keys_page(env={"QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1"})
+        a11y = ShellAccessibility(self.fx.bus.address, self.fx.shell.pid, scaled(20))
+        self.addCleanup(a11y.close)
+        self.assertEqual(self.fx.run_js(LISTEN_JS), "ok")
+        out = self.call_all([
+            ["menu.create", {"kind": "item", "id": "open-project", "text": "Open Project",
+                             "accelerator": "CmdOrCtrl+Shift+K"}],
+            ["menu.create", {"kind": "check", "id": "autosave", "text": "Autosave", "checked": True}],
+            ["menu.create", {"kind": "submenu", "text": "Projects", "items": ["$0"]}],
+            ["menu.create", {"kind": "submenu", "text": "Tools", "items": ["$1"]}],
+            ["menu.create", {"kind": "menu", "items": ["$2", "$3"]}],
+            ["menu.set_as_app_menu", {"rid": "$4"}],
+            ["menu.accelerator", {"rid": "$0"}],
+            ["menu.is_checked", {"rid": "$1"}],
+        ])
+        self.assertTrue(all("ok" in o for o in out), out)
+        self.assertEqual(out[6:], [{"ok": "CmdOrCtrl+Shift+K"}, {"ok": True}])
+        open_project = out[0]["ok"]
+
+        labels = wait_until(lambda: [label for label, _, _ in a11y.menu_bar()] == ["Projects", "Tools"],
+                            scaled(10), interval=0.2)
+        self.assertTrue(labels, [label for label, _, _ in a11y.menu_bar()])
+        popup = a11y.menu_bar()[0][2]
+        self.fx.open_menu(0)
+        self.assertTrue(wait_until(lambda: a11y.has_state(popup, STATE_SHOWING), scaled(10), interval=0.1))
+        self.assertEqual([text for text, _ in a11y.visible_entries(popup)], ["Open Project"])
+        self.fx.press_keys("Escape")
+        self.assertTrue(wait_until(lambda: not a11y.has_state(popup, STATE_SHOWING), scaled(10), interval=0.1))
+
+        # The accelerator with the focus in the page's text field: the item fires, the page
+        # does not see the key.
+        self.focus_editor()
+        mark = self.fx.mark()
+        self.fx.press_keys("ctrl+shift+k")
+        events = self.wait_for_host_event("menu")
+        self.assertEqual([e["payload"] for e in events], [{"rid": open_project, "id": "open-project"}])
+        time.sleep(scaled(1))
+        self.assertEqual(self.keydowns("k", mark), [], "the accelerator reached the page as a key")
+        self.assertEqual(len(self.host_events("menu")), 1, "fired once")
+
+        # The page's menu ends with its document: after a reload the shell's own bar is back.
+        mark = self.fx.mark()
+        self.fx.run_js("location.reload()")
+        self.assertIsNotNone(self.fx.wait_for_report("load", after=mark), "the page did not load again")
+        self.assertTrue(wait_until(lambda: tuple(label for label, _, _ in a11y.menu_bar()) == MENUS,
+                                   scaled(10), interval=0.2), [label for label, _, _ in a11y.menu_bar()])
+
+
+class TrayTest(PageCalls, ShellTestCase):
+    def setUp(self):
+        super().setUp()
+        self.watcher = StatusNotifierWatcherStandIn(self.fx.bus.address).start()
+        self.addCleanup(self.watcher.stop)
+        self.fx.launch()
+        self.assertIsNotNone(self.fx.wait_for_report("load"), "the start page never loaded")
+
+    def test_tray_icon_registers_with_the_watcher_shows_tooltip_and_icon_and_goes(self):
+        red = [255, 0, 0, 255] * 16 * 16
+        out = self.call_all([
+            ["image.from_rgba", {"width": 16, "height": 16, "rgba": red}],
+            ["tray.create", {"id": "sync", "tooltip": "Orvanta: 3 projects syncing", "icon": "$0"}],
+            ["tray.get", {"id": "sync"}],
+            ["tray.get", {"id": "other"}],
+        ])
+        self.assertTrue(all("ok" in o for o in out), out)
+        tray = out[1]["ok"]
+        self.assertEqual(out[2:], [{"ok": tray}, {"ok": None}])
+        self.assertTrue(wait_until(lambda: self.watcher.items(), scaled(10), interval=0.2),
+                        "no item registered with the watcher")
+        (service,) = self.watcher.items()
+        properties = item_properties(self.fx.bus.address, service)
+        _icon_name, _icon_pixmaps, title, text = properties["ToolTip"]
+        self.assertIn("Orvanta: 3 projects syncing", (title, text))
+        pixmaps = properties["IconPixmap"]
+        self.assertTrue(pixmaps, "no icon pixmap")
+        width, height, argb = max(pixmaps, key=lambda p: p[0])
+        self.assertEqual(len(argb), width * height * 4)
+        self.assertEqual(bytes(argb[:4]), b"\xff\xff\x00\x00", "opaque red in ARGB, network order")
+
+        # the tray host passes on a click and a middle click
+        self.assertEqual(self.fx.run_js(LISTEN_JS), "ok")
+        call_item(self.fx.bus.address, service, "Activate", 10, 10)
+        call_item(self.fx.bus.address, service, "SecondaryActivate", 10, 10)
+        self.assertTrue(wait_until(lambda: len(self.host_events("tray")) == 2, scaled(10), interval=0.2),
+                        self.host_events("tray"))
+        self.assertEqual([e["payload"] for e in self.host_events("tray")],
+                         [{"rid": tray, "id": "sync", "click": "left"},
+                          {"rid": tray, "id": "sync", "click": "middle"}])
+
+        self.assertEqual(self.call_all([["tray.remove", {"rid": tray}], ["tray.get", {"id": "sync"}]]),
+                         [{"ok": None}, {"ok": None}])
+        self.assertTrue(wait_until(lambda: ("unregistered", service) in self.watcher.events(), scaled(10),
+                                   interval=0.2), "the item stayed on the bus")
+
+
+class ImageTest(PageCalls, StartPageTestCase):
+    def test_images_from_png_bytes_and_pixels_read_back(self):
+        data = list(png(2, 2, PIXELS))
+        out = self.call_all([
+            ["image.from_bytes", {"bytes": data}],
+            ["image.size", {"rid": "$0"}],
+            ["image.rgba", {"rid": "$0"}],
+            ["image.from_rgba", {"width": 2, "height": 2, "rgba": PIXELS}],
+            ["image.rgba", {"rid": "$3"}],
+            ["image.from_rgba", {"width": 2, "height": 2, "rgba": PIXELS[:-1]}],
+            ["image.from_bytes", {"bytes": data[:40]}],
+            ["image.from_bytes", {"bytes": [1, 2, 3, 4]}],
+            ["image.from_rgba", {"width": 100000, "height": 100000, "rgba": []}],
+            # a header that announces 5000 x 5000 pixels: refused before anything is decoded
+            ["image.from_bytes", {"bytes": list(png(5000, 5000, rows=zlib.compress(b"\x00" * 64)))}],
+            # small to send, large once decoded: kept, but its pixels are not read back
+            ["image.from_bytes", {"bytes": list(png(2048, 1024, rows=zlib.compress(b"\x00" * (2048 * 4 + 1) * 1024)))}],
+            ["image.size", {"rid": "$10"}],
+            ["image.rgba", {"rid": "$10"}],
+        ])
+        self.assertEqual(out[1], {"ok": {"width": 2, "height": 2}})
+        self.assertEqual(out[2], {"ok": PIXELS})
+        self.assertEqual(out[4], {"ok": PIXELS})
+        self.assertEqual([o.get("code") for o in out[5:10]],
+                         ["invalid-argument", "failed", "failed", "invalid-argument", "failed"], out)
+        self.assertEqual(out[11], {"ok": {"width": 2048, "height": 1024}})
+        self.assertEqual(out[12].get("code"), "failed", "8 MiB of pixels as a JSON array")
+
+    def test_image_files_only_from_the_applications_own_folders(self):
+        own = self.fx.desktop.storage_dir()
+        os.makedirs(own, exist_ok=True)
+        inside = os.path.join(own, "icon.png")
+        outside = os.path.join(self.fx.desktop.home, "private.png")
+        link = os.path.join(own, "link.png")
+        for path in (inside, outside):
+            with open(path, "wb") as f:
+                f.write(png(2, 2, PIXELS))
+        os.symlink(outside, link)
+        with open(os.path.join(own, "not-an-image.png"), "wb") as f:
+            f.write(b"plain text")
+        out = self.call_all([
+            ["image.from_path", {"path": inside}],
+            ["image.rgba", {"rid": "$0"}],
+            ["image.from_path", {"path": outside}],
+            ["image.from_path", {"path": link}],
+            ["image.from_path", {"path": own + "/../../private.png"}],
+            ["image.from_path", {"path": "icon.png"}],
+            ["image.from_path", {"path": os.path.join(own, "missing.png")}],
+            ["image.from_path", {"path": os.path.join(own, "not-an-image.png")}],
+            ["image.from_path", {"path": "/etc/passwd"}],
+            ["path.resolve_directory", {"directory": "appData", "path": "icon.png"}],
+            ["path.resolve_directory", {"directory": "appData", "path": "../escape"}],
+        ])
+        self.assertIn("ok", out[0], out)
+        self.assertEqual(out[1], {"ok": PIXELS})
+        self.assertEqual([o.get("code") for o in out[2:9]], ["failed"] * 7, out)
+        self.assertEqual(out[9], {"ok": inside})
+        self.assertEqual(out[10].get("code"), "invalid-argument")
+
+
+class DocumentLifetimeTest(PageCalls, StartPageTestCase):
+    def test_resources_of_a_document_are_gone_after_a_reload(self):
+        out = self.call_all([
+            ["image.from_rgba", {"width": 1, "height": 1, "rgba": [1, 2, 3, 4]}],
+            ["menu.create", {"kind": "item", "text": "Item"}],
+            ["menu.create", {"kind": "menu", "items": ["$1"]}],
+            ["tray.create", {"id": "t"}],   # no tray host on this bus: made, just not shown
+            ["menu.set_as_app_menu", {"rid": "$2"}],
+            ["resource.close", {"rid": "$0"}],
+            ["image.size", {"rid": "$0"}],
+        ])
+        self.assertTrue(all("ok" in o for o in out[:6]), out)
+        self.assertEqual(out[6].get("code"), "failed", "closed")
+        rids = [o["ok"] for o in out[1:4]]
+
+        mark = self.fx.mark()
+        self.fx.run_js("location.reload()")
+        self.assertIsNotNone(self.fx.wait_for_report("load", after=mark), "the page did not load again")
+        after = self.call_all([["resource.close", {"rid": rid}] for rid in rids]
+                              + [["menu.items", {"rid": rids[1]}], ["tray.get", {"id": "t"}]])
+        self.assertEqual([o.get("code") for o in after[:4]], ["failed"] * 4, after)
+        self.assertEqual(after[4], {"ok": None})
+        self.assertTrue(self.fx.shell.running())
+
+
+class RemotePageTest(PageCalls, StartPageTestCase):
+    def test_remote_pages_are_refused_every_new_operation(self):
+        own = self.call_all([["image.from_rgba", {"width": 1, "height": 1, "rgba": [0, 0, 0, 0]}]])
+        self.assertIn("ok", own[0])
+        mark = self.fx.mark()
+        self.fx.run_js(f"location.href = {PRODUCT_PAGE!r}")
+        self.assertIsNotNone(self.fx.wait_for_report("page", after=mark, where=lambda r: r.get("url") == PRODUCT_PAGE))
+        calls = [
+            ["menu.create", {"kind": "item", "text": "x"}], ["menu.create_default", None],
+            ["menu.popup", {"rid": 1}], ["menu.set_as_app_menu", {"rid": 1}],
+            ["tray.create", {"tooltip": "x"}], ["tray.get", {"id": "x"}],
+            ["image.from_rgba", {"width": 1, "height": 1, "rgba": [0, 0, 0, 0]}],
+            ["image.from_bytes", {"bytes": list(png(1, 1, [0, 0, 0, 0]))}],
+            ["image.from_path", {"path": "/etc/hostname"}], ["image.rgba", {"rid": own[0]["ok"]}],
+            ["path.resolve_directory", {"directory": "home"}], ["path.join", {"paths": ["a", "b"]}],
+            ["resource.close", {"rid": own[0]["ok"]}],
+        ]
+        outcomes = self.call_all(calls, host="orvanta.com")
+        self.assertEqual([o.get("code") for o in outcomes], ["not-allowed"] * len(calls), outcomes)
