@@ -127,6 +127,22 @@ class X11:
         finally:
             d.close()
 
+    def popup_windows(self):
+        """Ids of the mapped override-redirect top-level windows: open menus, among others."""
+        d = self._open()
+        try:
+            found = set()
+            for w in d.screen().root.query_tree().children:
+                try:
+                    attributes = w.get_attributes()
+                except xerror.BadWindow:
+                    continue
+                if attributes.override_redirect and attributes.map_state == X.IsViewable:
+                    found.add(w.id)
+            return found
+        finally:
+            d.close()
+
     def wait_for_window(self, name, timeout, viewable=True):
         deadline = time.monotonic() + timeout
         while True:
