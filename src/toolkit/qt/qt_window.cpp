@@ -197,6 +197,12 @@ Status QtWebView::print(PrintDone job_done) {
     return {};
 }
 
+Status QtWebView::reload() {
+    if (!view_) return make_error("the web view no longer exists");
+    view_->reload();
+    return {};
+}
+
 // ---------------------------------------------------------------- QtWindow
 
 QtWindow::QtWindow(WindowDescription description, QWebEngineProfile* profile)
@@ -245,6 +251,22 @@ QtWindow::QtWindow(WindowDescription description, QWebEngineProfile* profile)
             hooks_.title_changed(*webview_, std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())));
         }
     });
+    QObject::connect(page_, &QWebEnginePage::renderProcessTerminated, view_,
+                     [this](QWebEnginePage::RenderProcessTerminationStatus status, int exit_code) {
+                         // A normal end is the engine's own doing (a process swapped or no
+                         // longer needed), not a page that went blank.
+                         if (status == QWebEnginePage::NormalTerminationStatus || !hooks_.renderer_ended) return;
+                         RendererEnded ended;
+                         ended.exit_code = exit_code;
+                         if (status == QWebEnginePage::CrashedTerminationStatus) {
+                             ended.cause = RendererEnded::Cause::Crashed;
+                         } else if (status == QWebEnginePage::KilledTerminationStatus) {
+                             ended.cause = RendererEnded::Cause::Killed;
+                         }
+                         // The engine is still unwinding the ended process: act once it is done.
+                         QMetaObject::invokeMethod(
+                             view_, [this, ended] { hooks_.renderer_ended(*webview_, ended); }, Qt::QueuedConnection);
+                     });
     // loadFinished too: a first load that fails before it starts must not hold the others.
     QObject::connect(page_, &QWebEnginePage::loadStarted, view_, [this] { webview_->load_started(); });
     QObject::connect(page_, &QWebEnginePage::loadFinished, view_, [this] { webview_->load_finished(); });
