@@ -46,7 +46,8 @@ def role(pid):
     "" for the shell itself, None once it has gone."""
     try:
         with open(f"/proc/{pid}/cmdline", "rb") as f:
-            args = f.read().split(b"\0")
+            # a process the zygote forked has rewritten its arguments into one blank-separated text
+            args = f.read().replace(b"\0", b" ").split()
     except OSError:
         return None
     for arg in args:
