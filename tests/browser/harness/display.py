@@ -172,6 +172,18 @@ class X11:
         finally:
             d.close()
 
+    def window_pid(self, wid):
+        """The process id the window's owner announced (_NET_WM_PID), or None."""
+        d = self._open()
+        try:
+            w = d.create_resource_object("window", wid)
+            prop = w.get_full_property(d.intern_atom("_NET_WM_PID"), X.AnyPropertyType)
+            return int(prop.value[0]) if prop is not None and len(prop.value) else None
+        except xerror.BadWindow:
+            return None
+        finally:
+            d.close()
+
     def text_property(self, wid, name):
         """A UTF-8 or Latin-1 text property of the window; None where it is not set."""
         d = self._open()
