@@ -32,6 +32,8 @@ public:
     // cancelled in the dialog.
     using PrintDone = std::function<void(const Status& outcome)>;
     virtual Status print(PrintDone job_done) = 0;
+    // Loads the current page again, as the engine's own reload does.
+    virtual Status reload() = 0;
 };
 
 class Window {
@@ -80,12 +82,20 @@ struct DownloadFinished {
 
 using DownloadEvent = std::variant<DownloadStarted, DownloadFinished>;
 
+// The process that renders the view's pages ended without being asked to.
+struct RendererEnded {
+    enum class Cause { Crashed, Killed, Abnormal };
+    Cause cause = Cause::Abnormal;
+    int exit_code = 0;
+};
+
 // Every hook runs on the UI thread, one at a time, from the first page on.
 struct WindowHooks {
     std::function<bool(const NavigationRequest& request)> navigation;          // true: load it
     std::function<NewWindowResponse(const NewWindowRequest& request)> new_window;  // always deny
     std::function<bool(const DownloadEvent& event)> download;                // always true
     std::function<void(WebView& view, std::string_view title)> title_changed;
+    std::function<void(WebView& view, const RendererEnded& ended)> renderer_ended;
 };
 
 struct InitScript {

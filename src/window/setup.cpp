@@ -12,6 +12,7 @@
 #include "navigation/new_window.h"
 #include "startup/run_shell.h"
 #include "window/page_bridge.h"
+#include "window/renderer_recovery.h"
 
 namespace orvanta::window {
 
@@ -47,6 +48,10 @@ toolkit::WindowDescription main_window_description(toolkit::Application& app, Di
     };
     description.hooks.title_changed = [application, sink](toolkit::WebView& view, std::string_view title) {
         orvanta::handle_title_change(application->opener(), *sink, view, title);
+    };
+    auto recovery = std::make_shared<RendererRecovery>();
+    description.hooks.renderer_ended = [recovery, sink](toolkit::WebView& view, const toolkit::RendererEnded& ended) {
+        handle_renderer_ended(*recovery, *sink, view, ended, RendererRecovery::Clock::now());
     };
     return description;
 }

@@ -167,13 +167,18 @@ Status QtWebView::print(PrintDone job_done) {
     // The engine prints one job at a time, and the printer must live until it is done.
     if (printing_) return make_error("a print job is already in progress");
     printing_ = true;
-    auto* printer = new QPrinter(QPrinter::HighResolution);
-    auto* dialog = new QPrintDialog(printer, view_->window());
+    // The dialog and the job share the printer; whichever goes last deletes it, so a dialog
+    // that goes with its window never leaves it behind.
+    auto printer = std::make_shared<QPrinter>(QPrinter::HighResolution);
+    auto* dialog = new QPrintDialog(printer.get(), view_->window());
     dialog->setAttribute(Qt::WA_DeleteOnClose);
+    // Not modal: a modal dialog blocks the window's close button and its menu, and a page
+    // that asks to print again as soon as the dialog closes would hold the window for good.
+    // Kept above the window (it is the window's child) and gone with it.
+    dialog->setWindowModality(Qt::NonModal);
     QWebEngineView* view = view_;
     QObject::connect(dialog, &QDialog::finished, view, [this, view, printer, job_done](int result) {
         if (result != QDialog::Accepted) {
-            delete printer;
             printing_ = false;
             return;
         }
@@ -181,15 +186,20 @@ Status QtWebView::print(PrintDone job_done) {
         *connection = QObject::connect(view, &QWebEngineView::printFinished, view,
                                        [this, printer, connection, job_done](bool ok) {
                                            QObject::disconnect(*connection);
-                                           delete printer;
                                            printing_ = false;
                                            if (!ok && job_done) {
                                                job_done(make_error("the engine could not print the page"));
                                            }
                                        });
-        view->print(printer);
+        view->print(printer.get());
     });
-    dialog->open();
+    dialog->show();
+    return {};
+}
+
+Status QtWebView::reload() {
+    if (!view_) return make_error("the web view no longer exists");
+    view_->reload();
     return {};
 }
 
@@ -241,6 +251,22 @@ QtWindow::QtWindow(WindowDescription description, QWebEngineProfile* profile)
             hooks_.title_changed(*webview_, std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())));
         }
     });
+    QObject::connect(page_, &QWebEnginePage::renderProcessTerminated, view_,
+                     [this](QWebEnginePage::RenderProcessTerminationStatus status, int exit_code) {
+                         // A normal end is the engine's own doing (a process swapped or no
+                         // longer needed), not a page that went blank.
+                         if (status == QWebEnginePage::NormalTerminationStatus || !hooks_.renderer_ended) return;
+                         RendererEnded ended;
+                         ended.exit_code = exit_code;
+                         if (status == QWebEnginePage::CrashedTerminationStatus) {
+                             ended.cause = RendererEnded::Cause::Crashed;
+                         } else if (status == QWebEnginePage::KilledTerminationStatus) {
+                             ended.cause = RendererEnded::Cause::Killed;
+                         }
+                         // The engine is still unwinding the ended process: act once it is done.
+                         QMetaObject::invokeMethod(
+                             view_, [this, ended] { hooks_.renderer_ended(*webview_, ended); }, Qt::QueuedConnection);
+                     });
     // loadFinished too: a first load that fails before it starts must not hold the others.
     QObject::connect(page_, &QWebEnginePage::loadStarted, view_, [this] { webview_->load_started(); });
     QObject::connect(page_, &QWebEnginePage::loadFinished, view_, [this] { webview_->load_finished(); });

@@ -46,6 +46,7 @@ public:
     Status navigate(const url::Url& target) override;
     Status evaluate_script(std::string_view script) override;
     Status print(PrintDone job_done) override;
+    Status reload() override;
 
     // Until the first page has started loading, navigations wait their turn: a load asked
     // for in the same step as the first one would replace it before it ever started.

@@ -127,6 +127,22 @@ class X11:
         finally:
             d.close()
 
+    def popup_windows(self):
+        """Ids of the mapped override-redirect top-level windows: open menus, among others."""
+        d = self._open()
+        try:
+            found = set()
+            for w in d.screen().root.query_tree().children:
+                try:
+                    attributes = w.get_attributes()
+                except xerror.BadWindow:
+                    continue
+                if attributes.override_redirect and attributes.map_state == X.IsViewable:
+                    found.add(w.id)
+            return found
+        finally:
+            d.close()
+
     def wait_for_window(self, name, timeout, viewable=True):
         deadline = time.monotonic() + timeout
         while True:
@@ -153,6 +169,18 @@ class X11:
         d = self._open()
         try:
             return tuple(d.create_resource_object("window", wid).get_wm_class() or (None, None))
+        finally:
+            d.close()
+
+    def window_pid(self, wid):
+        """The process id the window's owner announced (_NET_WM_PID), or None."""
+        d = self._open()
+        try:
+            w = d.create_resource_object("window", wid)
+            prop = w.get_full_property(d.intern_atom("_NET_WM_PID"), X.AnyPropertyType)
+            return int(prop.value[0]) if prop is not None and len(prop.value) else None
+        except xerror.BadWindow:
+            return None
         finally:
             d.close()
 

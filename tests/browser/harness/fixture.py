@@ -32,6 +32,7 @@ DIAGNOSTIC_PREFIXES = (
     "Yazdirma penceresi acilamadi: ",
     "Indirilen dosya Finder'da gosterilemedi: ",
     "Gecersiz gezinme hedefi: ",
+    "Sayfa islemi beklenmedik bicimde sona erdi: ",
     "APP_ORIGIN gecerli bir URL: ",
     "Qt uygulamasi calistirilirken hata olustu: ",
     "Failed to setup app: ",

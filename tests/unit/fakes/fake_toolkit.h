@@ -42,10 +42,12 @@ public:
     std::vector<url::Url> navigations;
     std::vector<std::string> scripts;
     int prints = 0;
+    int reloads = 0;
     PrintDone print_job_done;  // the latest job's report, for a test to call
     std::optional<std::string> navigate_failure;
     std::optional<std::string> script_failure;
     std::optional<std::string> print_failure;
+    std::optional<std::string> reload_failure;
 
     std::string_view label() const override { return "main"; }
     Status navigate(const url::Url& target) override {
@@ -60,6 +62,10 @@ public:
         ++prints;
         print_job_done = std::move(job_done);
         return failure_or_ok(print_failure);
+    }
+    Status reload() override {
+        ++reloads;
+        return failure_or_ok(reload_failure);
     }
 
     std::vector<std::string> navigated_hrefs() const {
