@@ -113,6 +113,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const permissions::Caller caller{window, webview, document ? &*document : nullptr};
 
     host.backend->opened.clear();
+    host.app.opener_service.opened.clear();
     const toolkit::ops::CallResult result =
         toolkit::ops::handle_page_call(host.table, host.app, host.config, operation, args, caller);
     const std::string reply = toolkit::ops::encode_reply(result);
@@ -135,7 +136,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         fuzz::require(host.backend->opened.empty() && host.app.opener_service.opened.empty(),
                       "a refused caller reached the system opener", operation);
     }
-    for (const std::string& address : host.backend->opened) {
+    std::vector<std::string> opened = host.backend->opened;
+    opened.insert(opened.end(), host.app.opener_service.opened.begin(), host.app.opener_service.opened.end());
+    for (const std::string& address : opened) {
         fuzz::require(address.starts_with("https://") || address.starts_with("http://") ||
                           address.starts_with("mailto:") || address.starts_with("tel:"),
                       "the opener got an address of another scheme", address);
