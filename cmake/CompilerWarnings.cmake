@@ -29,6 +29,10 @@ endif()
 if(ORVANTA_SANITIZE)
     add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=all)
     add_link_options(-fsanitize=address,undefined)
+    if(NOT ORVANTA_SANITIZE_VPTR)
+        # After -fsanitize=undefined, which would turn it back on.
+        add_compile_options(-fno-sanitize=vptr)
+    endif()
 endif()
 
 if(ORVANTA_BUILD_FUZZ)
