@@ -29,4 +29,18 @@ endif()
 if(ORVANTA_SANITIZE)
     add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=all)
     add_link_options(-fsanitize=address,undefined)
+    if(NOT ORVANTA_SANITIZE_VPTR)
+        # After -fsanitize=undefined, which would turn it back on.
+        add_compile_options(-fno-sanitize=vptr)
+    endif()
+endif()
+
+if(ORVANTA_BUILD_FUZZ)
+    if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+        message(FATAL_ERROR "ORVANTA_BUILD_FUZZ needs clang (libFuzzer): configure with -DCMAKE_CXX_COMPILER=clang++")
+    endif()
+    # Coverage for libFuzzer in every library; the fuzz targets add libFuzzer's own main.
+    add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer
+        -fno-sanitize-recover=all)
+    add_link_options(-fsanitize=address,undefined)
 endif()

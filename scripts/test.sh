@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Every test of the project: installs what is missing, builds the shell, runs the unit and
-# browser tests, then the unit tests again under AddressSanitizer and UBSan.
+# browser tests, then the unit tests again under AddressSanitizer and UBSan, and each fuzz
+# target for a short while on its seed corpus (ORVANTA_FUZZ_SECONDS, 20 s each).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
@@ -18,4 +19,5 @@ cmake --build build-asan -j"$jobs"
 status=0
 ctest --test-dir build-asan --output-on-failure -L unit || status=1
 ctest --test-dir build --output-on-failure || status=1
+"$root/scripts/fuzz.sh" --seconds "${ORVANTA_FUZZ_SECONDS:-20}" || status=1
 exit "$status"

@@ -37,6 +37,7 @@ bool scope_allows(const config::Scope& scope, std::string_view address) {
 }
 
 bool validator_allows(std::string_view expression, std::string_view address) {
+    if (address.size() > MAX_VALIDATED_ADDRESS_BYTES) return false;
     try {
         const std::regex validator(expression.begin(), expression.end(), std::regex::ECMAScript);
         return std::regex_match(address.begin(), address.end(), validator);

@@ -3,6 +3,7 @@
 // from the engine: the labels of the window and web view the call came through, and the
 // address (origin) of the document that made it. Nothing the page sends takes part.
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -42,9 +43,16 @@ bool wildcard_match(std::string_view pattern, std::string_view text);
 // Whether `address` passes a scope: it matches an allowed entry and no denied one.
 bool scope_allows(const config::Scope& scope, std::string_view address);
 
+// The longest address a validator is run on, in bytes. The standard library's matcher
+// recurses once per character, so a page's megabyte-long address would overflow the stack
+// of the thread that answers page calls; at this length it stays far from that in every
+// build, sanitised ones included.
+inline constexpr std::size_t MAX_VALIDATED_ADDRESS_BYTES = 4096;
+
 // Whether the whole address matches the regular expression (ECMAScript, as if between "^"
 // and "$"). "." matches no line break, so an address with one never passes "https://.+".
-// An expression that does not compile lets nothing through.
+// An expression that does not compile, or an address longer than
+// MAX_VALIDATED_ADDRESS_BYTES, lets nothing through.
 bool validator_allows(std::string_view expression, std::string_view address);
 
 }  // namespace orvanta::permissions

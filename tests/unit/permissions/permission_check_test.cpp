@@ -225,5 +225,15 @@ TEST(Validator, WholeAddressAgainstTheShellOpenExpression) {
     EXPECT_FALSE(validator_allows("(", "https://example.org/")) << "an expression that does not compile";
 }
 
+TEST(Validator, LongAddressesAreRefusedWithoutRunningTheMatcher) {
+    // The matcher recurses per character: a megabyte address once overflowed the stack of the
+    // thread answering the call. At the limit it still runs (and here under ASan, too).
+    const std::string expression = record().plugins.shell->open_validator;
+    const auto address = [](std::size_t bytes) { return "https://" + std::string(bytes - 8, 'a'); };
+    EXPECT_TRUE(validator_allows(expression, address(MAX_VALIDATED_ADDRESS_BYTES)));
+    EXPECT_FALSE(validator_allows(expression, address(MAX_VALIDATED_ADDRESS_BYTES + 1)));
+    EXPECT_FALSE(validator_allows(expression, address(1 << 20)));
+}
+
 }  // namespace
 }  // namespace orvanta::permissions
