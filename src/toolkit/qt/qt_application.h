@@ -27,6 +27,7 @@ class QWebEngineProfile;
 
 namespace orvanta::toolkit::qt {
 
+class PageFeatures;
 class QtWindow;
 class ShortcutRouter;
 
@@ -64,6 +65,7 @@ private:
     DeepLinks* deep_links_ = nullptr;
     SetupStep setup_;
     QWebEngineProfile* profile_ = nullptr;
+    PageFeatures* page_features_ = nullptr;  // the profile's child
     std::map<std::string, std::unique_ptr<QtWindow>, std::less<>> windows_;
     std::optional<MenuBar> menu_;
     std::vector<MenuHandler> menu_handlers_;
