@@ -7,6 +7,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -26,6 +27,8 @@ struct Shown {
     bool withdrawn = false;       // withdrawn before the service answered
     std::function<void()> clicked;
     std::function<void()> closed;
+    // Kept until it is sent: the first notification waits for the service's capabilities.
+    std::optional<DesktopNotification> unsent;
 };
 
 // What the asynchronous answers and the signal subscription reach. It outlives the notifier
@@ -36,6 +39,11 @@ struct State {
     guint closed_subscription = 0;
     std::map<DesktopNotifications::Handle, Shown> shown;
     bool gone = false;
+    // Whether the service reads the body as markup; unknown until it said.
+    std::optional<bool> body_markup;
+    bool asked_capabilities = false;
+    std::string app_name;
+    std::string identifier;
 
     DesktopNotifications::Handle handle_of(std::uint32_t server_id) const {
         for (const auto& [handle, entry] : shown) {
@@ -46,6 +54,7 @@ struct State {
 };
 
 void close_on_server(GDBusConnection* bus, std::uint32_t server_id) {
+    if (!bus) return;
     g_dbus_connection_call(bus, SERVICE, PATH, INTERFACE, "CloseNotification", g_variant_new("(u)", server_id),
                            nullptr, G_DBUS_CALL_FLAGS_NO_AUTO_START, CALL_TIMEOUT_MS, nullptr, nullptr, nullptr);
 }
@@ -77,6 +86,86 @@ void notify_answered(GObject* source, GAsyncResult* result, gpointer data) {
         return;
     }
     it->second.server_id = server_id;
+}
+
+// The body is the page's text. A service that reads markup in it would otherwise show the
+// page's links and images (<a href>, <img src="file:…">); escaped, it shows the text as written.
+std::string body_text(const State& state, const std::string& body) {
+    if (!state.body_markup.value_or(false)) return body;
+    gchar* escaped = g_markup_escape_text(body.c_str(), static_cast<gssize>(body.size()));
+    std::string text(escaped);
+    g_free(escaped);
+    return text;
+}
+
+void send_notify(const std::shared_ptr<State>& state, DesktopNotifications::Handle handle,
+                 const DesktopNotification& notification) {
+    GVariantBuilder actions;
+    g_variant_builder_init(&actions, G_VARIANT_TYPE("as"));
+    // "default" is the notification itself: a click on its body.
+    g_variant_builder_add(&actions, "s", "default");
+    g_variant_builder_add(&actions, "s", "Open");
+    GVariantBuilder hints;
+    g_variant_builder_init(&hints, G_VARIANT_TYPE("a{sv}"));
+    g_variant_builder_add(&hints, "{sv}", "desktop-entry", g_variant_new_string(state->identifier.c_str()));
+    const std::uint32_t w = notification.icon_width;
+    const std::uint32_t h = notification.icon_height;
+    if (w > 0 && h > 0 && w <= LARGEST_ICON && h <= LARGEST_ICON &&
+        notification.icon_rgba.size() == std::size_t{w} * h * 4) {
+        GVariant* pixels = g_variant_new_fixed_array(G_VARIANT_TYPE_BYTE, notification.icon_rgba.data(),
+                                                     notification.icon_rgba.size(), 1);
+        g_variant_builder_add(&hints, "{sv}", "image-data",
+                              g_variant_new("(iiibii@ay)", static_cast<gint32>(w), static_cast<gint32>(h),
+                                            static_cast<gint32>(w * 4), TRUE, 8, 4, pixels));
+    }
+    const std::string body = body_text(*state, notification.body);
+    GVariant* parameters =
+        g_variant_new("(susssasa{sv}i)", state->app_name.c_str(), 0u, state->identifier.c_str(),
+                      notification.title.c_str(), body.c_str(), &actions, &hints, -1);
+    // No auto start: a desktop without the service shows nothing rather than waiting.
+    g_dbus_connection_call(state->bus, SERVICE, PATH, INTERFACE, "Notify", parameters, G_VARIANT_TYPE("(u)"),
+                           G_DBUS_CALL_FLAGS_NO_AUTO_START, CALL_TIMEOUT_MS, nullptr, &notify_answered,
+                           new NotifyCall{state, handle});
+}
+
+struct CapabilitiesCall {
+    std::shared_ptr<State> state;
+};
+
+void capabilities_answered(GObject* source, GAsyncResult* result, gpointer data) {
+    std::unique_ptr<CapabilitiesCall> call(static_cast<CapabilitiesCall*>(data));
+    const std::shared_ptr<State>& state = call->state;
+    GError* error = nullptr;
+    GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error);
+    bool markup = false;
+    if (reply) {
+        GVariantIter* capabilities = nullptr;
+        const gchar* capability = nullptr;
+        g_variant_get(reply, "(as)", &capabilities);
+        while (g_variant_iter_loop(capabilities, "&s", &capability)) {
+            if (g_strcmp0(capability, "body-markup") == 0) markup = true;
+        }
+        g_variant_iter_free(capabilities);
+        g_variant_unref(reply);
+    } else {
+        g_error_free(error);
+    }
+    state->body_markup = markup;
+    for (auto it = state->shown.begin(); it != state->shown.end();) {
+        if (!it->second.unsent) {
+            ++it;
+            continue;
+        }
+        if (it->second.withdrawn || state->gone || !reply) {
+            // Withdrawn while waiting, or no service to show it.
+            it = state->shown.erase(it);
+            continue;
+        }
+        const DesktopNotification notification = std::move(*it->second.unsent);
+        it->second.unsent.reset();
+        send_notify(state, it->first, notification);
+        ++it;
+    }
 }
 
 void on_signal(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* member,
@@ -111,7 +200,10 @@ void on_signal(GDBusConnection*, const gchar*, const gchar*, const gchar*, const
 class FreedesktopNotifications final : public DesktopNotifications {
 public:
     FreedesktopNotifications(std::string app_name, std::string identifier)
-        : app_name_(std::move(app_name)), identifier_(std::move(identifier)), state_(std::make_shared<State>()) {}
+        : state_(std::make_shared<State>()) {
+        state_->app_name = std::move(app_name);
+        state_->identifier = std::move(identifier);
+    }
 
     ~FreedesktopNotifications() override {
         state_->gone = true;
@@ -130,33 +222,20 @@ public:
                 std::function<void()> closed) override {
         const Handle handle = ++last_handle_;
         if (!connect()) return handle;
-        state_->shown[handle] = Shown{0, false, std::move(clicked), std::move(closed)};
-
-        GVariantBuilder actions;
-        g_variant_builder_init(&actions, G_VARIANT_TYPE("as"));
-        // "default" is the notification itself: a click on its body.
-        g_variant_builder_add(&actions, "s", "default");
-        g_variant_builder_add(&actions, "s", "Open");
-        GVariantBuilder hints;
-        g_variant_builder_init(&hints, G_VARIANT_TYPE("a{sv}"));
-        g_variant_builder_add(&hints, "{sv}", "desktop-entry", g_variant_new_string(identifier_.c_str()));
-        const std::uint32_t w = notification.icon_width;
-        const std::uint32_t h = notification.icon_height;
-        if (w > 0 && h > 0 && w <= LARGEST_ICON && h <= LARGEST_ICON &&
-            notification.icon_rgba.size() == std::size_t{w} * h * 4) {
-            GVariant* pixels = g_variant_new_fixed_array(G_VARIANT_TYPE_BYTE, notification.icon_rgba.data(),
-                                                         notification.icon_rgba.size(), 1);
-            g_variant_builder_add(&hints, "{sv}", "image-data",
-                                  g_variant_new("(iiibii@ay)", static_cast<gint32>(w), static_cast<gint32>(h),
-                                                static_cast<gint32>(w * 4), TRUE, 8, 4, pixels));
+        Shown& entry = state_->shown[handle];
+        entry.clicked = std::move(clicked);
+        entry.closed = std::move(closed);
+        if (state_->body_markup.has_value()) {
+            send_notify(state_, handle, notification);
+            return handle;
         }
-        GVariant* parameters =
-            g_variant_new("(susssasa{sv}i)", app_name_.c_str(), 0u, identifier_.c_str(), notification.title.c_str(),
-                          notification.body.c_str(), &actions, &hints, -1);
-        // No auto start: a desktop without the service shows nothing rather than waiting.
-        g_dbus_connection_call(state_->bus, SERVICE, PATH, INTERFACE, "Notify", parameters, G_VARIANT_TYPE("(u)"),
-                               G_DBUS_CALL_FLAGS_NO_AUTO_START, CALL_TIMEOUT_MS, nullptr, &notify_answered,
-                               new NotifyCall{state_, handle});
+        entry.unsent = notification;
+        if (!state_->asked_capabilities) {
+            state_->asked_capabilities = true;
+            g_dbus_connection_call(state_->bus, SERVICE, PATH, INTERFACE, "GetCapabilities", nullptr,
+                                   G_VARIANT_TYPE("(as)"), G_DBUS_CALL_FLAGS_NO_AUTO_START, CALL_TIMEOUT_MS, nullptr,
+                                   &capabilities_answered, new CapabilitiesCall{state_});
+        }
         return handle;
     }
 
@@ -164,7 +243,7 @@ public:
         const auto it = state_->shown.find(handle);
         if (it == state_->shown.end()) return;
         if (it->second.server_id == 0) {
-            // The service has not answered yet; the answer closes it.
+            // Not sent yet, or the service has not answered yet: the answer closes it.
             it->second.withdrawn = true;
             it->second.clicked = nullptr;
             it->second.closed = nullptr;
@@ -190,8 +269,6 @@ private:
         return true;
     }
 
-    std::string app_name_;
-    std::string identifier_;
     std::shared_ptr<State> state_;
     Handle last_handle_ = 0;
     bool tried_ = false;

@@ -34,8 +34,9 @@ EXPIRED, DISMISSED, CLOSED_BY_CALL = 1, 2, 3
 class NotificationService(BusThread):
     name = "the notification service stand-in"
 
-    def __init__(self, address):
+    def __init__(self, address, body_markup=False):
         super().__init__(address)
+        self.capabilities = ["body", "actions", "icon-static"] + (["body-markup"] if body_markup else [])
         self._lock = threading.Lock()
         self._notes = []    # dicts: id, app_name, app_icon, summary, body, actions, hints
         self._closes = []   # ids the shell asked to close
@@ -49,7 +50,7 @@ class NotificationService(BusThread):
 
     def _call(self, connection, _sender, _path, _interface, method, parameters, invocation):
         if method == "GetCapabilities":
-            invocation.return_value(GLib.Variant("(as)", (["body", "actions", "icon-static"],)))
+            invocation.return_value(GLib.Variant("(as)", (self.capabilities,)))
         elif method == "GetServerInformation":
             invocation.return_value(GLib.Variant("(ssss)", ("stand-in", "orvanta tests", "1", "1.2")))
         elif method == "Notify":
