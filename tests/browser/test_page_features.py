@@ -8,12 +8,15 @@ import json
 import time
 import unittest
 
+from gi.repository import GLib
 from Xlib import display as xdisplay
 
 from harness import ShellTestCase, scaled
-from harness.accessibility import STATE_SHOWING, AccessibilityBusStandIn, ShellAccessibility
+from harness.accessibility import (STATE_SHOWING, AccessibilityBusStandIn, EventRegistryStandIn,
+                                   ShellAccessibility)
 from harness.events import wait_until
 from harness.notifications import NotificationService
+from harness.signals import SignalRecorder
 
 APP_ORIGIN = "https://app.orvanta.com"
 PAGE = APP_ORIGIN + "/features"
@@ -131,6 +134,26 @@ class NotificationTest(FeaturesTestCase):
         self.assert_no_prompt()
 
 
+class NotificationMarkupTest(FeaturesTestCase):
+    def setUp(self):
+        ShellTestCase.setUp(self)
+        self.notifier = NotificationService(self.fx.bus.address, body_markup=True).start()
+        self.addCleanup(self.notifier.stop)
+
+    def test_a_service_that_reads_markup_gets_the_page_text_escaped(self):
+        self.open_page()
+        mark = self.ask("notifications")
+        self.answer_prompt("alt+a")
+        self.assertEqual(self.outcome("notifications", mark), "granted")
+        body = '<a href="file:///etc/passwd">see</a> <img src="file:///x.png"> & more'
+        self.fx.run_js(f"return ovNotify('Plain <b>title</b>', {body!r})")
+        self.assertTrue(wait_until(lambda: self.notifier.notifications(), scaled(10)))
+        [note] = self.notifier.notifications()
+        self.assertEqual(note["body"], '&lt;a href=&quot;file:///etc/passwd&quot;&gt;see&lt;/a&gt; '
+                                       '&lt;img src=&quot;file:///x.png&quot;&gt; &amp; more')
+        self.assertEqual(note["summary"], "Plain <b>title</b>")  # a summary is never markup
+
+
 class PermissionTest(FeaturesTestCase):
     def test_blocked_with_escape_is_denied_and_not_asked_again(self):
         self.open_page()
@@ -160,6 +183,18 @@ class PermissionTest(FeaturesTestCase):
         if prompt:
             self.answer_prompt("alt+b")
         self.assertTrue(self.outcome("camera", mark).startswith("error "))
+
+    def test_clipboard_write_on_a_click_works_and_a_read_is_refused_at_once(self):
+        self.open_page()
+        mark = self.fx.mark()
+        self.fx.click_element("copy_text")
+        written = self.fx.wait_for_report("clipboard-write", after=mark)
+        self.assertIsNotNone(written, "the page's clipboard write never settled")
+        self.assertEqual(written["outcome"], "written")
+        # Qt 6.4 gives the embedder no request to answer for a read: it stays refused
+        mark = self.ask("clipboardRead")
+        self.assertEqual(self.outcome("clipboard-read", mark), "error NotAllowedError")
+        self.assertEqual(self.fx.x.find_windows(PROMPT_TITLE), [])
 
     def test_a_product_domain_page_is_refused_without_a_prompt(self):
         self.open_page()
@@ -216,6 +251,94 @@ class FullScreenTest(FeaturesTestCase):
         self.fx.press_keys("Escape")
         self.assertIsNotNone(self.fx.wait_for_report(
             "features-keydown", after=mark, where=lambda r: r["key"] == "Escape"))
+
+
+# What the context menu may offer: each works in this window. Anything else (View page
+# source, Open link in new window or tab, Inspect) would be dead or bypass the policy.
+WORKING_ITEMS = {
+    "Back", "Forward", "Stop", "Reload", "Cut", "Copy", "Paste", "Paste and match style", "Undo", "Redo",
+    "Select all", "Unselect", "Copy link address", "Copy image", "Copy image address",
+    "Copy media address", "Show controls", "Loop", "Toggle Play/Pause", "Toggle Mute", "Save page",
+    "Exit full screen", "-",
+}
+
+
+class ContextMenuTest(FeaturesTestCase):
+    def setUp(self):
+        super().setUp()
+        self.a11y_bus = AccessibilityBusStandIn(self.fx.bus.address).start()
+        self.addCleanup(self.a11y_bus.stop)
+        self.a11y_registry = EventRegistryStandIn(self.fx.bus.address).start()
+        self.addCleanup(self.a11y_registry.stop)
+        self.a11y_events = SignalRecorder(self.fx.bus.address, "org.a11y.atspi.Event.Object").start()
+        self.addCleanup(self.a11y_events.stop)
+
+    def context_menu(self, a11y, element_id):
+        """Right-clicks the element; returns the open menu and its [(text, path)]. Qt keeps
+        popup menus out of the accessible tree, so the menu is found by the "showing"
+        state change it announces."""
+        mark = len(self.a11y_events.signals())
+        x, y = self.fx.element_position(element_id)
+        self.fx.x.click(x, y, button=3)
+
+        def shown_menu():
+            for path in dict.fromkeys(path for path, _, _ in self.a11y_events.signals()[mark:]):
+                try:
+                    if a11y.role(path) in ("menu", "popup menu") and a11y.has_state(path, STATE_SHOWING):
+                        entries = a11y.visible_entries(path)
+                        if entries:
+                            return path, entries
+                except GLib.Error:
+                    continue  # an object that is gone again, or a menu still being filled
+            return None
+
+        shown = wait_until(shown_menu, scaled(10), interval=0.2)
+        if shown is None:
+            seen = sorted({(member, str(args[0])) for _, member, args in self.a11y_events.signals()})
+            self.fail(f"no context menu opened on {element_id}; accessibility events: {seen}")
+        return shown
+
+    def close_menu(self, a11y, popup):
+        self.fx.press_keys("Escape")
+
+        def closed():
+            try:
+                return not a11y.has_state(popup, STATE_SHOWING)
+            except GLib.Error:
+                return True  # the closed menu is deleted
+        self.assertTrue(wait_until(closed, scaled(10)), "the context menu did not close")
+
+    def test_only_working_items_and_save_page_downloads(self):
+        self.open_page(env={"QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1"})
+        a11y = ShellAccessibility(self.fx.bus.address, self.fx.shell.pid, scaled(20))
+        self.addCleanup(a11y.close)
+
+        popup, entries = self.context_menu(a11y, "a_link")
+        texts = [text for text, _ in entries]
+        self.assertIn("Copy link address", texts)
+        self.assertEqual([t for t in texts if t not in WORKING_ITEMS], [], texts)
+        self.assertNotEqual(texts[0], "-")
+        self.assertNotEqual(texts[-1], "-")
+        self.close_menu(a11y, popup)
+
+        popup, entries = self.context_menu(a11y, "field")
+        texts = [text for text, _ in entries]
+        self.assertTrue({"Cut", "Copy", "Paste"} <= set(texts), texts)
+        self.assertEqual([t for t in texts if t not in WORKING_ITEMS], [], texts)
+        self.close_menu(a11y, popup)
+
+        popup, entries = self.context_menu(a11y, "words")
+        texts = [text for text, _ in entries]
+        self.assertTrue({"Back", "Reload", "Save page"} <= set(texts), texts)
+        self.assertEqual([t for t in texts if t not in WORKING_ITEMS], [], texts)
+        self.assertNotIn("View page source", texts)
+
+        # Save page goes through the download path like any download
+        x, y, width, height = a11y.extents(dict(entries)["Save page"])
+        self.fx.x.click(x + width / 2, y + height / 2)
+        self.assertTrue(wait_until(lambda: self.fx.desktop.downloaded_files(), scaled(20)),
+                        "Save page saved nothing")
+        self.assertEqual(self.fx.diagnostic_lines(), [])
 
 
 if __name__ == "__main__":

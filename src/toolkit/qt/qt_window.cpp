@@ -429,6 +429,8 @@ void QtWindow::element_fullscreen(bool on) {
 
 Status QtWindow::set_fullscreen(bool fullscreen) {
     if (!window_) return make_error("the window no longer exists");
+    // The menu's full screen outlasts an element's that began before it.
+    if (fullscreen && element_fullscreen_) state_before_element_ |= Qt::WindowFullScreen;
     // Leaving the menu's full screen also ends an element's.
     if (!fullscreen && element_fullscreen_) {
         state_before_element_ = Qt::WindowNoState;
