@@ -3,6 +3,7 @@
 // platform/<os>/, chosen by CMake.
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -43,6 +44,45 @@ public:
 
 // For the application whose desktop file ID (identifier + ".desktop") is given.
 std::unique_ptr<LauncherProgress> make_launcher_progress(std::string_view desktop_file_id);
+
+// Desktop notifications: the desktop's own notification bubbles, where it has a service for
+// them. Where it has none nothing is shown and nothing fails.
+struct DesktopNotification {
+    std::string title;
+    std::string body;
+    // The page's icon as 8-bit RGBA rows without padding; empty for the application's own.
+    std::uint32_t icon_width = 0;
+    std::uint32_t icon_height = 0;
+    std::vector<std::uint8_t> icon_rgba;
+};
+
+class DesktopNotifications {
+public:
+    virtual ~DesktopNotifications() = default;
+    using Handle = std::uint64_t;
+    // Shows the notification and returns its handle (never 0). clicked is called when the
+    // user activates it, closed when the desktop took it away (expired, dismissed, or after a
+    // click); each at most once, later, on the thread that runs the hooks, and never after
+    // withdraw() of the handle.
+    virtual Handle show(const DesktopNotification& notification, std::function<void()> clicked,
+                        std::function<void()> closed) = 0;
+    // Takes the notification away, if the desktop still shows it.
+    virtual void withdraw(Handle handle) = 0;
+};
+
+// Where the platform has no notification service the shell can reach.
+class NoDesktopNotifications final : public DesktopNotifications {
+public:
+    Handle show(const DesktopNotification&, std::function<void()>, std::function<void()>) override { return ++last_; }
+    void withdraw(Handle) override {}
+
+private:
+    Handle last_ = 0;
+};
+
+// For the application of that name, whose icon and desktop entry have that identifier.
+std::unique_ptr<DesktopNotifications> make_desktop_notifications(std::string_view app_name,
+                                                                 std::string_view identifier);
 
 // Names the calling (main) thread where that does not rename the process.
 void name_main_thread();

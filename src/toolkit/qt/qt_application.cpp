@@ -29,6 +29,7 @@
 #include "toolkit/qt/download_strip.h"
 #include "toolkit/qt/menu_support.h"
 #include "toolkit/qt/page_channel.h"
+#include "toolkit/qt/page_features.h"
 #include "toolkit/qt/page_resources.h"
 #include "toolkit/qt/window_ops.h"
 #include "toolkit/qt/qt_window.h"
@@ -68,6 +69,19 @@ QtApplication::QtApplication(std::unique_ptr<QApplication> qapp, config::Embedde
             profile_));
     QObject::connect(profile_, &QWebEngineProfile::downloadRequested, profile_,
                      [this](QWebEngineDownloadRequest* request) { download_requested(request); });
+
+    page_features_ = new PageFeatures(
+        config_, profile_, platform::make_desktop_notifications(config_.product_name, config_.identifier), [this] {
+            // A notification's click brings the application's window to the front.
+            for (auto& [label, window] : windows_) {
+                QMainWindow* widget = window->widget();
+                if (!widget) continue;
+                if (widget->isMinimized()) widget->showNormal();
+                widget->raise();
+                widget->activateWindow();
+                return;
+            }
+        });
 
     // Every window that is given no icon of its own shows the default one.
     const config::WindowIcon& icon = config_.default_window_icon;
@@ -186,6 +200,7 @@ Status QtApplication::create_window(WindowDescription description) {
     window->page()->setUrlRequestInterceptor(
         new ChannelInterceptor(QByteArray::fromStdString(config_.channel_scheme), secret, window->page()));
     window_secrets_[secret] = label;
+    page_features_->attach(window->page(), window->widget());
     // Page listeners belong to the document that registered them.
     QObject::connect(window->page(), &QWebEnginePage::loadStarted, window->page(), [this, label] {
         events_.drop_page_listeners(label);

@@ -28,6 +28,7 @@ class QWebEngineProfile;
 
 namespace orvanta::toolkit::qt {
 
+class PageFeatures;
 class PageResources;
 class QtWindow;
 class ShortcutRouter;
@@ -68,6 +69,7 @@ private:
     DeepLinks* deep_links_ = nullptr;
     SetupStep setup_;
     QWebEngineProfile* profile_ = nullptr;
+    PageFeatures* page_features_ = nullptr;  // the profile's child
     std::map<std::string, std::unique_ptr<QtWindow>, std::less<>> windows_;
     std::optional<MenuBar> menu_;
     std::vector<MenuHandler> menu_handlers_;

@@ -1,7 +1,12 @@
 #include "toolkit/qt/qt_window.h"
 
 #include <QCoreApplication>
+#include <QContextMenuEvent>
 #include <QDialog>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QTimer>
 #include <QMenuBar>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -11,6 +16,8 @@
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
 #include <QWebEngineSettings>
+#include <QScreen>
+#include <algorithm>
 #include <cmath>
 
 #include "common/json_string.h"
@@ -72,7 +79,102 @@ private:
     ShellPage* page_;
 };
 
+// The page's context menu keeps only these: editing, history, Save page (a download like any
+// other), copying addresses and images, and the media controls. Everything else the engine
+// offers (View page source, Open link in new window or tab, Open link here, Inspect) would
+// open a window this shell does not have or load an address past the navigation policy.
+constexpr QWebEnginePage::WebAction CONTEXT_MENU_ACTIONS[] = {
+    QWebEnginePage::Back,
+    QWebEnginePage::Forward,
+    QWebEnginePage::Stop,
+    QWebEnginePage::Reload,
+    QWebEnginePage::Cut,
+    QWebEnginePage::Copy,
+    QWebEnginePage::Paste,
+    QWebEnginePage::PasteAndMatchStyle,
+    QWebEnginePage::Undo,
+    QWebEnginePage::Redo,
+    QWebEnginePage::SelectAll,
+    QWebEnginePage::Unselect,
+    QWebEnginePage::CopyLinkToClipboard,
+    QWebEnginePage::CopyImageToClipboard,
+    QWebEnginePage::CopyImageUrlToClipboard,
+    QWebEnginePage::CopyMediaUrlToClipboard,
+    QWebEnginePage::ToggleMediaControls,
+    QWebEnginePage::ToggleMediaLoop,
+    QWebEnginePage::ToggleMediaPlayPause,
+    QWebEnginePage::ToggleMediaMute,
+    QWebEnginePage::SavePage,
+    QWebEnginePage::ExitFullScreen,
+};
+
+void keep_working_items(QMenu* menu, QWebEnginePage* page) {
+    bool separator_allowed = false;  // no separator first, twice in a row or last
+    QAction* last_separator = nullptr;
+    for (QAction* action : menu->actions()) {
+        if (action->isSeparator()) {
+            if (!separator_allowed) {
+                menu->removeAction(action);
+                continue;
+            }
+            separator_allowed = false;
+            last_separator = action;
+            continue;
+        }
+        const bool works = std::any_of(std::begin(CONTEXT_MENU_ACTIONS), std::end(CONTEXT_MENU_ACTIONS),
+                                       [&](QWebEnginePage::WebAction kept) { return page->action(kept) == action; });
+        if (!works) {
+            menu->removeAction(action);
+            continue;
+        }
+        separator_allowed = true;
+        last_separator = nullptr;
+    }
+    if (last_separator) menu->removeAction(last_separator);
+}
+
 }  // namespace
+
+// The key every browser leaves an element's full screen with. The page gets no Escape while
+// an element is full screen; at any other time Escape is the page's.
+class EscapeFromFullScreen final : public QObject {
+public:
+    explicit EscapeFromFullScreen(QtWindow* window) : QObject(window->widget()), window_(window) {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        const auto type = event->type();
+        if (type != QEvent::ShortcutOverride && type != QEvent::KeyPress) return false;
+        if (!window_->element_fullscreen_) return false;
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() != Qt::Key_Escape || (key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) return false;
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (!widget || widget->window() != window_->widget()) return false;
+        if (type == QEvent::ShortcutOverride) {
+            event->accept();
+        } else if (!key->isAutoRepeat()) {
+            window_->page()->triggerAction(QWebEnginePage::ExitFullScreen);
+        }
+        return true;
+    }
+
+private:
+    QtWindow* window_;
+};
+
+void ShellView::contextMenuEvent(QContextMenuEvent* event) {
+    QMenu* menu = createStandardContextMenu();
+    if (!menu) return;
+    menu->setAttribute(Qt::WA_DeleteOnClose, true);
+    keep_working_items(menu, page());
+    if (menu->isEmpty()) {
+        delete menu;
+        return;
+    }
+    menu->popup(event->globalPos());
+}
 
 // ---------------------------------------------------------------- ShellPage
 
@@ -214,7 +316,7 @@ QtWindow::QtWindow(WindowDescription description, QWebEngineProfile* profile)
     window->setWindowTitle(QString::fromStdString(description.title));
     window_ = window;
 
-    view_ = new QWebEngineView(window);
+    view_ = new ShellView(window);
     // The engine takes the page's first viewport from the view's size when the page is made,
     // before the window is mapped and its layout places the view. Until then a hidden view
     // has the size a widget happens to start with (its minimum, once one is set), so the page
@@ -232,6 +334,8 @@ QtWindow::QtWindow(WindowDescription description, QWebEngineProfile* profile)
     // alone decides what goes to the operating system.
     settings->setUnknownUrlSchemePolicy(QWebEngineSettings::AllowAllUnknownUrlSchemes);
     settings->setAttribute(QWebEngineSettings::FullScreenSupportEnabled, true);
+    // navigator.clipboard.writeText on the user's click or key press; reading stays closed.
+    settings->setAttribute(QWebEngineSettings::JavascriptCanAccessClipboard, true);
 
     for (const auto& init : description.init_scripts) {
         QWebEngineScript script;
@@ -284,14 +388,11 @@ QtWindow::QtWindow(WindowDescription description, QWebEngineProfile* profile)
                          hooks_.new_window(asked);
                      });
     QObject::connect(page_, &QWebEnginePage::fullScreenRequested, view_,
-                     [window](QWebEngineFullScreenRequest request) {
+                     [this](QWebEngineFullScreenRequest request) {
                          request.accept();
-                         if (request.toggleOn()) {
-                             window->showFullScreen();
-                         } else {
-                             window->showNormal();
-                         }
+                         element_fullscreen(request.toggleOn());
                      });
+    new EscapeFromFullScreen(this);
 
     // The toolkit installs no drop handling of its own: the web view passes drops to the page.
     window->setCentralWidget(view_);
@@ -319,8 +420,48 @@ Result<bool> QtWindow::is_fullscreen() const {
     return window_->isFullScreen();
 }
 
+void QtWindow::element_fullscreen(bool on) {
+    if (!window_) return;
+    if (on == element_fullscreen_) return;
+    element_fullscreen_ = on;
+    if (on) {
+        state_before_element_ = window_->windowState();
+        window_->showFullScreen();
+        // A moment's notice of the way out, as browsers give.
+        if (!fullscreen_notice_) {
+            fullscreen_notice_ = new QLabel(QObject::tr("Press Esc to leave full screen"), window_);
+            fullscreen_notice_->setObjectName(QStringLiteral("orvanta-fullscreen-notice"));
+            fullscreen_notice_->setStyleSheet(QStringLiteral(
+                "QLabel { background: rgba(32, 32, 32, 220); color: white; padding: 12px 20px; border-radius: 8px; }"));
+            fullscreen_notice_->setAttribute(Qt::WA_TransparentForMouseEvents);
+        }
+        QLabel* notice = fullscreen_notice_;
+        notice->adjustSize();
+        const QSize screen = window_->screen() ? window_->screen()->size() : window_->size();
+        notice->move((screen.width() - notice->width()) / 2, 40);
+        notice->show();
+        notice->raise();
+        QTimer::singleShot(NOTICE_TIME, notice, &QWidget::hide);
+        return;
+    }
+    if (fullscreen_notice_) fullscreen_notice_->hide();
+    if (state_before_element_ & Qt::WindowFullScreen) return;
+    if (state_before_element_ & Qt::WindowMaximized) {
+        window_->showMaximized();
+    } else {
+        window_->showNormal();
+    }
+}
+
 Status QtWindow::set_fullscreen(bool fullscreen) {
     if (!window_) return make_error("the window no longer exists");
+    // The menu's full screen outlasts an element's that began before it.
+    if (fullscreen && element_fullscreen_) state_before_element_ |= Qt::WindowFullScreen;
+    // Leaving the menu's full screen also ends an element's.
+    if (!fullscreen && element_fullscreen_) {
+        state_before_element_ = Qt::WindowNoState;
+        page_->triggerAction(QWebEnginePage::ExitFullScreen);
+    }
     if (fullscreen) {
         window_->showFullScreen();
     } else {

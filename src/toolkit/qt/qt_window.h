@@ -14,6 +14,7 @@
 
 #include "toolkit/api.h"
 
+class QLabel;
 class QPrinter;
 
 namespace orvanta::toolkit::qt {
@@ -37,6 +38,18 @@ private:
 
     const WindowHooks& hooks_;
     std::optional<std::chrono::steady_clock::time_point> last_user_input_;
+};
+
+// The web view with the page's context menu cut down to what works in this window: no item
+// that would open another window, show the page's source or load an address the
+// navigation policy has not seen.
+class ShellView final : public QWebEngineView {
+    Q_OBJECT
+public:
+    using QWebEngineView::QWebEngineView;
+
+protected:
+    void contextMenuEvent(QContextMenuEvent* event) override;
 };
 
 class QtWebView final : public WebView {
@@ -96,6 +109,15 @@ private:
     std::unique_ptr<QtWebView> webview_;
     class DownloadStrip* download_strip_ = nullptr;
     bool has_menu_ = false;
+
+    // A page element in full screen (the page asked); the window's state before it, to go
+    // back to. The menu's own full screen is the window's, and stays when the element leaves.
+    void element_fullscreen(bool on);
+    static constexpr std::chrono::milliseconds NOTICE_TIME{3000};
+    friend class EscapeFromFullScreen;
+    bool element_fullscreen_ = false;
+    Qt::WindowStates state_before_element_;
+    QPointer<QLabel> fullscreen_notice_;
 };
 
 // Our parse of the engine's address, with the characters QUrl escapes of its own given back.

@@ -34,6 +34,30 @@ class AccessibilityBusStandIn(BusThread):
             "RequestName", GLib.Variant("(su)", ("org.a11y.Bus", 4)), None, 0, 5000, None)
 
 
+_REGISTRY_XML = """<node><interface name="org.a11y.atspi.Registry">
+  <method name="GetRegisteredEvents"><arg type="a(ss)" direction="out"/></method>
+</interface></node>"""
+
+
+class EventRegistryStandIn(BusThread):
+    """org.a11y.atspi.Registry on the private bus, saying that someone listens to every
+    object event: without a registry, Qt's bridge announces nothing (no state changes, so
+    no way to find a popup menu, which Qt keeps out of the accessible tree). Start it before
+    the shell."""
+
+    name = "the AT-SPI registry stand-in"
+
+    def attach(self, connection):
+        interface = Gio.DBusNodeInfo.new_for_xml(_REGISTRY_XML).interfaces[0]
+        connection.register_object(
+            "/org/a11y/atspi/registry", interface,
+            lambda *args: args[-1].return_value(GLib.Variant("(a(ss))", ([(":1.0", "Object:")],))),
+            None, None)
+        connection.call_sync(
+            "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+            "RequestName", GLib.Variant("(su)", ("org.a11y.atspi.Registry", 4)), None, 0, 5000, None)
+
+
 class ShellAccessibility:
     """The shell's accessible objects, read over AT-SPI's D-Bus interfaces."""
 

@@ -1,0 +1,230 @@
+#include "toolkit/qt/page_features.h"
+
+#include <QAbstractButton>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSaveFile>
+#include <QWebEngineNotification>
+#include <QWebEngineProfile>
+#include <algorithm>
+#include <optional>
+
+#include "toolkit/qt/qt_window.h"
+
+namespace orvanta::toolkit::qt {
+namespace {
+
+using permissions::WebAnswer;
+using permissions::WebFeature;
+
+// Next to the engine's own storage of the profile; the engine keeps no answers itself.
+constexpr const char* ANSWERS_FILE = "web-permissions.json";
+constexpr int LARGEST_ICON = 256;
+
+std::optional<WebFeature> web_feature(QWebEnginePage::Feature feature) {
+    switch (feature) {
+    case QWebEnginePage::Notifications: return WebFeature::Notifications;
+    case QWebEnginePage::Geolocation: return WebFeature::Geolocation;
+    case QWebEnginePage::MediaAudioCapture: return WebFeature::Microphone;
+    case QWebEnginePage::MediaVideoCapture: return WebFeature::Camera;
+    case QWebEnginePage::MediaAudioVideoCapture: return WebFeature::CameraAndMicrophone;
+    case QWebEnginePage::MouseLock: return WebFeature::PointerLock;
+    case QWebEnginePage::DesktopVideoCapture: return WebFeature::ScreenCapture;
+    case QWebEnginePage::DesktopAudioVideoCapture: return WebFeature::ScreenAndAudioCapture;
+    }
+    return std::nullopt;
+}
+
+std::optional<url::Url> engine_origin(const QUrl& origin) {
+    if (!origin.isValid() || origin.isRelative()) return std::nullopt;
+    auto parsed = from_qurl(origin);
+    if (!parsed) return std::nullopt;
+    return std::move(parsed).value();
+}
+
+void answer_engine(QWebEnginePage* page, const QUrl& origin, QWebEnginePage::Feature feature, bool allow) {
+    if (!page) return;
+    page->setFeaturePermission(origin, feature,
+                               allow ? QWebEnginePage::PermissionGrantedByUser : QWebEnginePage::PermissionDeniedByUser);
+}
+
+}  // namespace
+
+PageFeatures::PageFeatures(const config::EmbeddedConfig& config, QWebEngineProfile* profile,
+                           std::unique_ptr<platform::DesktopNotifications> notifications,
+                           std::function<void()> raise_window)
+    : QObject(profile),
+      config_(config),
+      answers_path_(QDir(profile->persistentStoragePath()).filePath(QString::fromLatin1(ANSWERS_FILE))),
+      notifications_(std::move(notifications)),
+      raise_window_(std::move(raise_window)) {
+    QFile file(answers_path_);
+    if (file.open(QIODevice::ReadOnly)) {
+        const QByteArray text = file.readAll();
+        kept_ = permissions::KeptAnswers::parse(std::string_view(text.constData(), static_cast<std::size_t>(text.size())));
+    }
+    profile->setNotificationPresenter(
+        [this](std::unique_ptr<QWebEngineNotification> notification) { present(std::move(notification)); });
+}
+
+PageFeatures::~PageFeatures() {
+    // Whatever is still asked is refused: no request of a page that outlives us stays open.
+    for (const auto& prompt : prompts_) {
+        for (const Waiting& waiting : prompt->waiting) answer_engine(waiting.page, waiting.origin, waiting.feature, false);
+    }
+}
+
+void PageFeatures::attach(QWebEnginePage* page, QWidget* owner) {
+    QPointer<QWidget> window = owner;
+    QObject::connect(page, &QWebEnginePage::featurePermissionRequested, this,
+                     [this, page, window](const QUrl& origin, QWebEnginePage::Feature feature) {
+                         requested(page, window, origin, feature);
+                     });
+}
+
+void PageFeatures::requested(QWebEnginePage* page, QWidget* owner, const QUrl& origin,
+                             QWebEnginePage::Feature feature) {
+    const std::optional<WebFeature> known = web_feature(feature);
+    const std::optional<url::Url> requester = engine_origin(origin);
+    // A feature this build does not know, or a window that is gone, gets a refusal: an
+    // unanswered request would leave the page's promise pending for ever.
+    if (!known || !owner) return answer_engine(page, origin, feature, false);
+    switch (permissions::decide_web_permission(config_, requester ? &*requester : nullptr, *known, kept_)) {
+    case permissions::RequestOutcome::Allow: return answer_engine(page, origin, feature, true);
+    case permissions::RequestOutcome::Block: return answer_engine(page, origin, feature, false);
+    case permissions::RequestOutcome::Ask: break;
+    }
+
+    const std::string key = requester->origin();
+    for (const auto& prompt : prompts_) {
+        if (prompt->origin == key && prompt->feature == *known) {
+            prompt->waiting.push_back({page, origin, feature});
+            return;
+        }
+    }
+    auto prompt = std::make_unique<Prompt>();
+    prompt->origin = key;
+    prompt->feature = *known;
+    prompt->waiting.push_back({page, origin, feature});
+
+    const std::string question = permissions::prompt_text(requester->host_text(), *known);
+    auto* box = new QMessageBox(QMessageBox::Question, QObject::tr("Permission request"),
+                                QString::fromStdString(question), QMessageBox::NoButton, owner);
+    QPushButton* allow = box->addButton(QObject::tr("&Allow"), QMessageBox::AcceptRole);
+    QPushButton* block = box->addButton(QObject::tr("&Block"), QMessageBox::RejectRole);
+    // Escape and the close button both mean Block; Enter alone does not grant anything.
+    box->setEscapeButton(block);
+    box->setDefaultButton(block);
+    box->setWindowModality(Qt::WindowModal);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setObjectName(QStringLiteral("orvanta-permission-prompt"));
+    Prompt* raw = prompt.get();
+    prompt->box = box;
+    prompts_.push_back(std::move(prompt));
+    QObject::connect(box, &QDialog::finished, this, [this, raw, box, allow] {
+        answered(raw, box->clickedButton() == allow ? WebAnswer::Allow : WebAnswer::Block);
+    });
+    // The window went away with its prompt: its requests are refused, nothing is kept.
+    QObject::connect(box, &QObject::destroyed, this, [this, raw] {
+        const auto it = std::find_if(prompts_.begin(), prompts_.end(), [raw](const auto& p) { return p.get() == raw; });
+        if (it == prompts_.end()) return;
+        for (const Waiting& waiting : raw->waiting) answer_engine(waiting.page, waiting.origin, waiting.feature, false);
+        prompts_.erase(it);
+    });
+    box->open();
+}
+
+void PageFeatures::answered(Prompt* prompt, WebAnswer answer) {
+    const auto it = std::find_if(prompts_.begin(), prompts_.end(), [prompt](const auto& p) { return p.get() == prompt; });
+    if (it == prompts_.end()) return;
+    const std::unique_ptr<Prompt> done = std::move(*it);
+    prompts_.erase(it);
+    kept_.keep(done->origin, done->feature, answer);
+    save_answers();
+    for (const Waiting& waiting : done->waiting) {
+        answer_engine(waiting.page, waiting.origin, waiting.feature, answer == WebAnswer::Allow);
+    }
+}
+
+void PageFeatures::save_answers() {
+    // Written whole to a new file that then replaces the old one: a crash while writing
+    // leaves the earlier answers, never half a file.
+    QDir().mkpath(QFileInfo(answers_path_).absolutePath());
+    QSaveFile file(answers_path_);
+    const std::string text = kept_.serialise();
+    if (!file.open(QIODevice::WriteOnly)) return;
+    file.write(text.data(), static_cast<qint64>(text.size()));
+    file.commit();
+}
+
+void PageFeatures::present(std::unique_ptr<QWebEngineNotification> notification) {
+    // The engine presents only what an allowed origin asked for; the kept answer is checked
+    // again, from the origin the engine gives.
+    const std::optional<url::Url> origin = engine_origin(notification->origin());
+    if (permissions::decide_web_permission(config_, origin ? &*origin : nullptr, WebFeature::Notifications, kept_) !=
+        permissions::RequestOutcome::Allow) {
+        return;
+    }
+    // A notification with the tag of one still shown replaces it.
+    for (auto it = shown_.begin(); it != shown_.end(); ++it) {
+        if (it->second->matches(notification.get())) {
+            notifications_->withdraw(it->first);
+            shown_.erase(it);
+            break;
+        }
+    }
+    platform::DesktopNotification desktop;
+    desktop.title = notification->title().toStdString();
+    desktop.body = notification->message().toStdString();
+    QImage icon = notification->icon();
+    if (!icon.isNull()) {
+        if (icon.width() > LARGEST_ICON || icon.height() > LARGEST_ICON) {
+            icon = icon.scaled(LARGEST_ICON, LARGEST_ICON, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        }
+        icon = icon.convertToFormat(QImage::Format_RGBA8888);
+        desktop.icon_width = static_cast<std::uint32_t>(icon.width());
+        desktop.icon_height = static_cast<std::uint32_t>(icon.height());
+        desktop.icon_rgba.reserve(std::size_t{desktop.icon_width} * desktop.icon_height * 4);
+        for (int y = 0; y < icon.height(); ++y) {
+            const auto* line = icon.constScanLine(y);
+            desktop.icon_rgba.insert(desktop.icon_rgba.end(), line, line + std::size_t{desktop.icon_width} * 4);
+        }
+    }
+    QWebEngineNotification* page_side = notification.get();
+    const auto handle = notifications_->show(
+        desktop,
+        [this, page_side] {
+            if (raise_window_) raise_window_();
+            page_side->click();
+        },
+        [this, page_side] {
+            // The desktop took it away: the page hears of it through its close event.
+            for (auto it = shown_.begin(); it != shown_.end(); ++it) {
+                if (it->second.get() != page_side) continue;
+                QWebEngineNotification* done = it->second.release();
+                shown_.erase(it);
+                done->close();
+                done->deleteLater();
+                return;
+            }
+        });
+    // The page's close() withdraws it from the desktop.
+    QObject::connect(page_side, &QWebEngineNotification::closed, this, [this, handle] { drop_notification(handle); });
+    shown_[handle] = std::move(notification);
+    page_side->show();
+}
+
+void PageFeatures::drop_notification(platform::DesktopNotifications::Handle handle) {
+    const auto it = shown_.find(handle);
+    if (it == shown_.end()) return;
+    notifications_->withdraw(handle);
+    // Not deleted inside its own signal.
+    it->second.release()->deleteLater();
+    shown_.erase(it);
+}
+
+}  // namespace orvanta::toolkit::qt

@@ -1,0 +1,332 @@
+"""What the engine asks the shell about on a page's behalf, with the real shell under Xvfb:
+permission requests (the prompt, the kept answer, refusals for pages not the
+application's), desktop notifications through a notification-service stand-in on the
+private session bus, leaving an element's full screen with Escape, and the page's
+context menu."""
+
+import json
+import time
+import unittest
+
+from gi.repository import GLib
+from Xlib import display as xdisplay
+
+from harness import ShellTestCase, scaled
+from harness.accessibility import (STATE_SHOWING, AccessibilityBusStandIn, EventRegistryStandIn,
+                                   ShellAccessibility)
+from harness.events import wait_until
+from harness.notifications import NotificationService
+from harness.signals import SignalRecorder
+
+APP_ORIGIN = "https://app.orvanta.com"
+PAGE = APP_ORIGIN + "/features"
+PRODUCT_PAGE = "https://orvanta.com/features-remote"
+PROMPT_TITLE = "Permission request"
+# How long a prompt that must not come is waited for.
+GRACE_SECONDS = 2
+
+
+class FeaturesTestCase(ShellTestCase):
+    def setUp(self):
+        super().setUp()
+        self.notifier = NotificationService(self.fx.bus.address).start()
+        self.addCleanup(self.notifier.stop)
+
+    def open_page(self, env=None):
+        self.fx.launch(env=env)
+        self.assertIsNotNone(self.fx.wait_for_report("load"), "the start page did not load")
+        mark = self.fx.mark()
+        self.fx.run_js(f"location.href = {PAGE!r}")
+        self.assertIsNotNone(self.fx.wait_for_report(
+            "load", after=mark, where=lambda r: r["page"] == PAGE), "the features page did not load")
+
+    def ask(self, feature, host=None):
+        """Starts a request on the page; returns the log position before it."""
+        mark = self.fx.mark()
+        self.assertEqual(self.fx.run_js(f"return ovAsk.{feature}()", host=host), "asked")
+        return mark
+
+    def outcome(self, feature, after, timeout=None):
+        report = self.fx.wait_for_report("permission", timeout or scaled(20), after=after,
+                                         where=lambda r: r["feature"] == feature)
+        self.assertIsNotNone(report, f"the {feature} request never settled")
+        return report["outcome"]
+
+    def prompt(self, timeout=None):
+        return self.fx.x.wait_for_window(PROMPT_TITLE, timeout or scaled(20))
+
+    def answer_prompt(self, keys):
+        prompt = self.prompt()
+        self.assertIsNotNone(prompt, "no permission prompt appeared")
+        self.fx.press_keys(keys, window=prompt)
+        self.assertTrue(wait_until(lambda: not self.fx.x.find_windows(PROMPT_TITLE), scaled(10)),
+                        "the prompt stayed after its answer")
+
+    def assert_no_prompt(self):
+        time.sleep(scaled(GRACE_SECONDS))
+        self.assertEqual(self.fx.x.find_windows(PROMPT_TITLE), [], "a prompt appeared")
+
+    def active_window(self):
+        d = xdisplay.Display(self.fx.x.name)
+        try:
+            prop = d.screen().root.get_full_property(d.intern_atom("_NET_ACTIVE_WINDOW"), 0)
+            return prop.value[0] if prop and len(prop.value) else None
+        finally:
+            d.close()
+
+
+class NotificationTest(FeaturesTestCase):
+    # the window manager says which window is active
+    fixture_options = {"window_manager": True}
+
+    def test_allowed_once_then_notifications_reach_the_desktop_and_a_second_start_is_not_asked(self):
+        self.open_page()
+        mark = self.ask("notifications")
+        prompt = self.prompt()
+        self.assertIsNotNone(prompt, "no permission prompt appeared")
+        self.answer_prompt("alt+a")
+        self.assertEqual(self.outcome("notifications", mark), "granted")
+        with open(self.fx.desktop.storage_dir() + "/web-permissions.json", encoding="utf-8") as f:
+            kept = json.load(f)
+        self.assertEqual(kept["answers"], [{"origin": APP_ORIGIN, "feature": "notifications",
+                                            "answer": "allow"}])
+
+        # shown on the desktop, with title and body; the page hears "show"
+        mark = self.fx.mark()
+        self.assertEqual(self.fx.run_js("return ovNotify('Build finished', 'Project 42 is ready')"), "made")
+        self.assertTrue(wait_until(lambda: self.notifier.notifications(), scaled(10)),
+                        "no notification reached the service")
+        [note] = self.notifier.notifications()
+        self.assertEqual((note["summary"], note["body"], note["app_name"]),
+                         ("Build finished", "Project 42 is ready", "Orvanta"))
+        self.assertIn("default", note["actions"])
+        self.assertEqual(note["hints"].get("desktop-entry"), "app.orvanta.desktop")
+        self.assertIsNotNone(self.fx.wait_for_report("notification", after=mark,
+                                                     where=lambda r: r["event"] == "show"))
+
+        # a click on the bubble fires the page's handler and brings the window back
+        wid = self.fx.window_id()
+        self.fx.x.xdotool("windowminimize", str(wid))
+        self.assertTrue(wait_until(lambda: self.active_window() != wid, scaled(10)),
+                        "the window stayed active after it was minimised")
+        mark = self.fx.mark()
+        self.notifier.click(note["id"])
+        self.assertIsNotNone(self.fx.wait_for_report(
+            "notification", after=mark, where=lambda r: r["event"] == "click"), "the page's click handler did not run")
+        self.assertTrue(wait_until(lambda: self.active_window() == wid, scaled(10)),
+                        "the window did not become active")
+
+        # the page's close() withdraws a notification from the desktop
+        self.fx.run_js("ovNotify('Second', 'to be withdrawn'); return 'ok'")
+        self.assertTrue(wait_until(lambda: len(self.notifier.notifications()) == 2, scaled(10)))
+        second = self.notifier.notifications()[1]["id"]
+        self.fx.run_js("ovNotifications[ovNotifications.length - 1].close(); return 'closed'")
+        self.assertTrue(wait_until(lambda: second in self.notifier.closed_by_shell(), scaled(10)),
+                        "the page's close() did not withdraw the notification")
+
+        # a second start keeps the answer: granted without a prompt
+        self.fx.close_window()
+        self.assertEqual(self.fx.wait_exit(scaled(20)), 0)
+        self.open_page()
+        self.assertEqual(self.fx.run_js("return Notification.permission + ''"), "default")
+        mark = self.ask("notifications")
+        self.assertEqual(self.outcome("notifications", mark), "granted")
+        self.assert_no_prompt()
+
+
+class NotificationMarkupTest(FeaturesTestCase):
+    def setUp(self):
+        ShellTestCase.setUp(self)
+        self.notifier = NotificationService(self.fx.bus.address, body_markup=True).start()
+        self.addCleanup(self.notifier.stop)
+
+    def test_a_service_that_reads_markup_gets_the_page_text_escaped(self):
+        self.open_page()
+        mark = self.ask("notifications")
+        self.answer_prompt("alt+a")
+        self.assertEqual(self.outcome("notifications", mark), "granted")
+        body = '<a href="file:///etc/passwd">see</a> <img src="file:///x.png"> & more'
+        self.fx.run_js(f"return ovNotify('Plain <b>title</b>', {body!r})")
+        self.assertTrue(wait_until(lambda: self.notifier.notifications(), scaled(10)))
+        [note] = self.notifier.notifications()
+        self.assertEqual(note["body"], '&lt;a href=&quot;file:///etc/passwd&quot;&gt;see&lt;/a&gt; '
+                                       '&lt;img src=&quot;file:///x.png&quot;&gt; &amp; more')
+        self.assertEqual(note["summary"], "Plain <b>title</b>")  # a summary is never markup
+
+
+class PermissionTest(FeaturesTestCase):
+    def test_blocked_with_escape_is_denied_and_not_asked_again(self):
+        self.open_page()
+        mark = self.ask("notifications")
+        self.answer_prompt("Escape")
+        self.assertEqual(self.outcome("notifications", mark), "denied")
+        # a notification of a page that was refused goes nowhere
+        self.fx.run_js("try { ovNotify('Refused', 'no'); } catch (e) {} return 'ok'")
+        mark = self.ask("notifications")
+        self.assertEqual(self.outcome("notifications", mark), "denied")
+        self.assert_no_prompt()
+        self.assertEqual(self.notifier.notifications(), [])
+
+    def test_block_button_and_enter_both_deny_geolocation(self):
+        self.open_page()
+        mark = self.ask("geolocation")
+        # Enter takes the default button, which is Block
+        self.answer_prompt("Return")
+        self.assertEqual(self.outcome("geolocation", mark), "error 1")  # PERMISSION_DENIED
+
+    def test_camera_request_never_stays_pending(self):
+        self.open_page()
+        mark = self.ask("camera")
+        # this display has no camera: the engine may refuse before it asks; if it asks,
+        # the prompt is answered with Block
+        prompt = self.fx.x.wait_for_window(PROMPT_TITLE, scaled(5))
+        if prompt:
+            self.answer_prompt("alt+b")
+        self.assertTrue(self.outcome("camera", mark).startswith("error "))
+
+    def test_clipboard_write_on_a_click_works_and_a_read_is_refused_at_once(self):
+        self.open_page()
+        mark = self.fx.mark()
+        self.fx.click_element("copy_text")
+        written = self.fx.wait_for_report("clipboard-write", after=mark)
+        self.assertIsNotNone(written, "the page's clipboard write never settled")
+        self.assertEqual(written["outcome"], "written")
+        # Qt 6.4 gives the embedder no request to answer for a read: it stays refused
+        mark = self.ask("clipboardRead")
+        self.assertEqual(self.outcome("clipboard-read", mark), "error NotAllowedError")
+        self.assertEqual(self.fx.x.find_windows(PROMPT_TITLE), [])
+
+    def test_a_product_domain_page_is_refused_without_a_prompt(self):
+        self.open_page()
+        mark = self.fx.mark()
+        self.fx.run_js(f"location.href = {PRODUCT_PAGE!r}")
+        self.assertIsNotNone(self.fx.wait_for_report("page", after=mark,
+                                                     where=lambda r: r.get("url") == PRODUCT_PAGE))
+        results = {}
+        for feature, script in (
+                ("notifications", "return Notification.requestPermission()"),
+                ("geolocation", "return new Promise((ok) => navigator.geolocation"
+                                ".getCurrentPosition(() => ok('position'), (e) => ok('error ' + e.code)))"),
+                ("camera", "return navigator.mediaDevices.getUserMedia({video: true})"
+                           ".then(() => 'stream', (e) => 'error ' + e.name)")):
+            results[feature] = self.fx.run_js(script, host="orvanta.com")
+        self.assertEqual(results["notifications"], "denied")
+        self.assertEqual(results["geolocation"], "error 1")
+        self.assertTrue(results["camera"].startswith("error "), results["camera"])
+        self.assert_no_prompt()
+        self.assertEqual(self.fx.run_js("return new Notification('x').onshow === null ? 'made' : 'odd'",
+                                        host="orvanta.com"), "made")
+        time.sleep(scaled(1))
+        self.assertEqual(self.notifier.notifications(), [])
+
+
+class FullScreenTest(FeaturesTestCase):
+    # full screen is the window manager's to grant
+    fixture_options = {"window_manager": True}
+
+    def test_escape_leaves_an_element_full_screen_and_the_window_comes_back(self):
+        self.open_page()
+        screen_width, screen_height = (int(n) for n in self.fx.options["screen"].split("x")[:2])
+        wid = self.fx.window_id()
+        windowed = self.fx.window_geometry()
+        mark = self.fx.mark()
+        # a real click: the page may ask for full screen only on the user's gesture
+        self.fx.click_element("go_full")
+        self.assertIsNotNone(self.fx.wait_for_report("fullscreen", after=mark,
+                                                     where=lambda r: r["event"] == "entered"))
+        full = self.fx.x.wait_for_geometry(
+            wid, lambda g: (g.width, g.height) == (screen_width, screen_height), scaled(10))
+        self.assertEqual(full, (0, 0, screen_width, screen_height), "the element did not fill the screen")
+
+        mark = self.fx.mark()
+        self.fx.press_keys("Escape")
+        left = self.fx.wait_for_report("fullscreen", after=mark,
+                                       where=lambda r: r["event"] == "change" and r["element"] == "")
+        self.assertIsNotNone(left, "the page heard no fullscreenchange to leave")
+        back = self.fx.x.wait_for_geometry(wid, lambda g: g == windowed, scaled(10))
+        self.assertEqual(back, windowed, "the window did not come back to its size and place")
+
+        # out of full screen, Escape is the page's again
+        mark = self.fx.mark()
+        self.fx.press_keys("Escape")
+        self.assertIsNotNone(self.fx.wait_for_report(
+            "features-keydown", after=mark, where=lambda r: r["key"] == "Escape"))
+
+
+# What the context menu may offer: each works in this window. Anything else (View page
+# source, Open link in new window or tab, Inspect) would be dead or bypass the policy.
+WORKING_ITEMS = {
+    "Back", "Forward", "Stop", "Reload", "Cut", "Copy", "Paste", "Paste and match style", "Undo", "Redo",
+    "Select all", "Unselect", "Copy link address", "Copy image", "Copy image address",
+    "Copy media address", "Show controls", "Loop", "Toggle Play/Pause", "Toggle Mute", "Save page",
+    "Exit full screen", "-",
+}
+
+
+class ContextMenuTest(FeaturesTestCase):
+    def setUp(self):
+        super().setUp()
+        self.a11y_bus = AccessibilityBusStandIn(self.fx.bus.address).start()
+        self.addCleanup(self.a11y_bus.stop)
+        self.a11y_registry = EventRegistryStandIn(self.fx.bus.address).start()
+        self.addCleanup(self.a11y_registry.stop)
+        self.a11y_events = SignalRecorder(self.fx.bus.address, "org.a11y.atspi.Event.Object").start()
+        self.addCleanup(self.a11y_events.stop)
+
+    def context_menu(self, a11y, element_id):
+        """Right-clicks the element; returns the open menu and its [(text, path)]. Qt keeps
+        popup menus out of the accessible tree, so the menu is found by the "showing"
+        state change it announces."""
+        x, y = self.fx.element_position(element_id)
+        self.fx.x.click(x, y, button=3)
+
+        def shown_menu():
+            for path in dict.fromkeys(path for path, _, _ in reversed(self.a11y_events.signals())):
+                try:
+                    if a11y.role(path) in ("menu", "popup menu") and a11y.has_state(path, STATE_SHOWING):
+                        entries = a11y.visible_entries(path)
+                        if entries:
+                            return path, entries
+                except Exception:
+                    continue  # an object that is gone again, or a menu still being filled
+            return None
+
+        shown = wait_until(shown_menu, scaled(10), interval=0.2)
+        if shown is None:
+            seen = sorted({(member, str(args[0])) for _, member, args in self.a11y_events.signals()})
+            self.fail(f"no context menu opened on {element_id}; accessibility events: {seen}")
+        return shown
+
+    def close_menu(self, a11y, popup):
+        self.fx.press_keys("Escape")
+
+        def closed():
+            try:
+                return not a11y.has_state(popup, STATE_SHOWING)
+            except GLib.Error:
+                return True  # the closed menu is deleted
+        self.assertTrue(wait_until(closed, scaled(10)), "the context menu did not close")
+
+    def test_a_link_and_a_text_field_offer_only_working_items(self):
+        self.open_page(env={"QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1"})
+        a11y = ShellAccessibility(self.fx.bus.address, self.fx.shell.pid, scaled(20))
+        self.addCleanup(a11y.close)
+
+        popup, entries = self.context_menu(a11y, "a_link")
+        texts = [text for text, _ in entries]
+        self.assertTrue({"Back", "Reload", "Save page", "Copy link address"} <= set(texts), texts)
+        self.assertEqual([t for t in texts if t not in WORKING_ITEMS], [], texts)
+        self.assertNotEqual(texts[0], "-")
+        self.assertNotEqual(texts[-1], "-")
+        self.close_menu(a11y, popup)
+
+        popup, entries = self.context_menu(a11y, "field")
+        texts = [text for text, _ in entries]
+        self.assertTrue({"Cut", "Copy", "Paste"} <= set(texts), texts)
+        self.assertEqual([t for t in texts if t not in WORKING_ITEMS], [], texts)
+        self.close_menu(a11y, popup)
+        self.assertEqual(self.fx.diagnostic_lines(), [])
+
+
+if __name__ == "__main__":
+    unittest.main()
