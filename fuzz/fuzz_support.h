@@ -76,6 +76,7 @@ public:
         ++prints;
         return {};
     }
+    Status reload() override { return {}; }
 };
 
 class RecordingWindow final : public toolkit::Window {
