@@ -97,31 +97,13 @@ QtApplication::QtApplication(std::unique_ptr<QApplication> qapp, config::Embedde
 
     ops::add_application_operations(operations_, std::string("Qt WebEngine ") + qWebEngineVersion() + " (Chromium " +
                                                      qWebEngineChromiumVersion() + ")");
-    add_window_operations(operations_, WindowDirectory{
-                                           [this] {
-                                               std::vector<std::string> labels;
-                                               for (const auto& [label, window] : windows_) {
-                                                   if (window->widget()) labels.push_back(label);
-                                               }
-                                               return labels;
-                                           },
-                                           [this](std::string_view label) -> QtWindow* {
-                                               auto it = windows_.find(label);
-                                               return it == windows_.end() ? nullptr : it->second.get();
-                                           }});
+    add_window_operations(operations_,
+                          WindowDirectory{[this] { return open_window_labels(); },
+                                          [this](std::string_view label) { return open_window(label); }});
     ops::add_event_operations(operations_, events_);
     resources_ = std::make_unique<PageResources>(ResourceHost{
-        [this] {
-            std::vector<std::string> labels;
-            for (const auto& [label, window] : windows_) {
-                if (window->widget()) labels.push_back(label);
-            }
-            return labels;
-        },
-        [this](std::string_view label) -> QtWindow* {
-            auto it = windows_.find(label);
-            return it == windows_.end() || !it->second->widget() ? nullptr : it->second.get();
-        },
+        [this] { return open_window_labels(); },
+        [this](std::string_view label) { return open_window(label); },
         [this](QtWindow& window, QMenu* page_menu) { show_menu_bar(window, page_menu); },
         [this](std::string_view window, std::string_view event, const nlohmann::json& payload) {
             events_.emit(*this, event, window, payload);
@@ -346,6 +328,19 @@ QMenuBar* QtApplication::make_menu_bar(QtWindow& window) {
         }
     }
     return bar;
+}
+
+std::vector<std::string> QtApplication::open_window_labels() const {
+    std::vector<std::string> labels;
+    for (const auto& [label, window] : windows_) {
+        if (window->widget()) labels.push_back(label);
+    }
+    return labels;
+}
+
+QtWindow* QtApplication::open_window(std::string_view label) const {
+    auto it = windows_.find(label);
+    return it == windows_.end() || !it->second->widget() ? nullptr : it->second.get();
 }
 
 QtWindow* QtApplication::window_of(const QObject* page) {

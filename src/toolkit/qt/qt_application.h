@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "config/embedded_config.h"
@@ -60,6 +61,9 @@ private:
     void show_menu_bar(QtWindow& window, QMenu* page_menu);
     void download_requested(QWebEngineDownloadRequest* request);
     QtWindow* window_of(const QObject* page);
+    // The labels of the windows whose widget is still there, and one of them by label.
+    std::vector<std::string> open_window_labels() const;
+    QtWindow* open_window(std::string_view label) const;
     void report_download_progress();
 
     std::unique_ptr<QApplication> qapp_;
