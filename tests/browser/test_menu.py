@@ -6,8 +6,6 @@ pressed for real with the focus in a text field of the page."""
 import time
 import unittest
 
-from Xlib import X, display as xdisplay, error as xerror
-
 from harness import ShellTestCase, scaled
 from harness.accessibility import (STATE_FOCUSED as _STATE_FOCUSED,
                                    STATE_SHOWING as _STATE_SHOWING, AccessibilityBusStandIn,
@@ -32,22 +30,6 @@ VISIBLE_ENTRIES = {
     "View": ["Reload", "-", "Enter Full Screen"],
     "Help": ["orvanta.com"],
 }
-
-def popup_windows(display_name):
-    """Ids of the mapped override-redirect top-level windows: open menus, among others."""
-    d = xdisplay.Display(display_name)
-    try:
-        found = set()
-        for w in d.screen().root.query_tree().children:
-            try:
-                attributes = w.get_attributes()
-            except xerror.BadWindow:
-                continue
-            if attributes.override_redirect and attributes.map_state == X.IsViewable:
-                found.add(w.id)
-        return found
-    finally:
-        d.close()
 
 
 class MenuTestCase(ShellTestCase):
@@ -109,7 +91,7 @@ class MenuBarTest(MenuTestCase):
         bar = a11y.menu_bar()
         self.assertEqual(tuple(label for label, _, _ in bar), MENUS)
 
-        baseline = popup_windows(self.fx.x.name)
+        baseline = self.fx.x.popup_windows()
         for position, (label, _, popup) in enumerate(bar):
             with self.subTest(menu=label):
                 self.fx.open_menu(position)
@@ -118,14 +100,14 @@ class MenuBarTest(MenuTestCase):
                 self.assertTrue(shown, f"menu position {position} did not open {label}")
                 self.assertEqual([other for other, _, p in bar
                                   if a11y.has_state(p, _STATE_SHOWING)], [label])
-                self.assertTrue(wait_until(lambda: popup_windows(self.fx.x.name) - baseline,
+                self.assertTrue(wait_until(lambda: self.fx.x.popup_windows() - baseline,
                                            scaled(5)), "no pop-up window appeared")
                 self.assertEqual([text for text, _ in a11y.visible_entries(popup)],
                                  VISIBLE_ENTRIES[label])
                 self.fx.press_keys("Escape")
                 self.assertTrue(wait_until(lambda: not a11y.has_state(popup, _STATE_SHOWING),
                                            scaled(10), interval=0.1))
-                self.assertTrue(wait_until(lambda: not popup_windows(self.fx.x.name) - baseline,
+                self.assertTrue(wait_until(lambda: not self.fx.x.popup_windows() - baseline,
                                            scaled(5)), "the pop-up window stayed")
 
     def test_file_and_help_items_chosen_with_pointer_and_keyboard(self):

@@ -14,7 +14,7 @@ from harness import ShellTestCase, StartPageTestCase, scaled
 from harness.accessibility import STATE_SHOWING, AccessibilityBusStandIn, ShellAccessibility
 from harness.events import wait_until
 from harness.tray import StatusNotifierWatcherStandIn, call_item, item_properties
-from test_menu import MENUS, MenuTestCase, popup_windows
+from test_menu import MENUS, MenuTestCase
 
 APP = "app.orvanta.com"
 PRODUCT_PAGE = "https://orvanta.com/channel-remote"
@@ -84,7 +84,7 @@ class PageCalls:
 class ContextMenuTest(PageCalls, StartPageTestCase):
     def test_page_pops_up_a_context_menu_and_learns_the_item_chosen_with_the_keyboard(self):
         self.assertEqual(self.fx.run_js(LISTEN_JS), "ok")
-        baseline = popup_windows(self.fx.x.name)
+        baseline = self.fx.x.popup_windows()
         out = self.call_all([
             ["menu.create", {"kind": "item", "id": "rename", "text": "Rename"}],
             ["menu.create", {"kind": "item", "id": "archive", "text": "Archive", "enabled": False}],
@@ -101,13 +101,13 @@ class ContextMenuTest(PageCalls, StartPageTestCase):
         self.assertEqual([(i["id"], i["text"], i["enabled"]) for i in listed],
                          [("rename", "Rename", True), ("archive", "Archive", False),
                           (listed[2]["id"], "", True), ("delete", "Delete", True)])
-        self.assertTrue(wait_until(lambda: popup_windows(self.fx.x.name) - baseline, scaled(10)),
+        self.assertTrue(wait_until(lambda: self.fx.x.popup_windows() - baseline, scaled(10)),
                         "the menu did not pop up")
         # Down to the first item, past the disabled one and the separator to Delete.
         self.fx.x.press_keys("Down", "Down", "Return")
         events = self.wait_for_host_event("menu")
         self.assertEqual([e["payload"] for e in events], [{"rid": delete, "id": "delete"}])
-        self.assertTrue(wait_until(lambda: not popup_windows(self.fx.x.name) - baseline, scaled(5)))
+        self.assertTrue(wait_until(lambda: not self.fx.x.popup_windows() - baseline, scaled(5)))
 
     def test_menu_arguments_that_are_wrong_are_errors_not_crashes(self):
         out = self.call_all([
