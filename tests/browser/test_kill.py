@@ -12,6 +12,7 @@ import unittest
 
 from harness import ShellTestCase, scaled
 from harness.events import wait_until
+from test_download_strip import start_download
 
 APP = "app.orvanta.com"
 STORAGE = f"https://{APP}/storage"
@@ -97,14 +98,7 @@ class KillTest(ShellTestCase):
     def test_killed_during_download_leaves_no_finished_looking_file(self):
         self.fx.launch()
         self.assertIsNotNone(self.fx.wait_for_report("load"))
-        self.fx.run_js(f"""
-            const link = document.createElement('a');
-            link.href = '/__trickle?name={DOWNLOAD_NAME}&size={DOWNLOAD_SIZE}&seconds=60';
-            link.download = '';
-            document.body.appendChild(link);
-            link.click();
-            link.remove();
-            return 'started';""")
+        start_download(self.fx, f"name={DOWNLOAD_NAME}&size={DOWNLOAD_SIZE}&seconds=60")
         downloads = self.fx.desktop.downloads
 
         def partial_on_disk():
