@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -86,5 +87,17 @@ std::unique_ptr<DesktopNotifications> make_desktop_notifications(std::string_vie
 
 // Names the calling (main) thread where that does not rename the process.
 void name_main_thread();
+
+// An exclusive lock on a file, held until the object goes or the process ends, however it
+// ends (the system drops it with the process, so a killed shell leaves no stale lock).
+class FileLock {
+public:
+    virtual ~FileLock() = default;
+};
+
+// Takes the lock on path, creating the file if it is missing, without waiting: an empty
+// pointer when another process (or another FileLock of this one) holds it, an error when
+// the file cannot be opened or locked at all.
+Result<std::unique_ptr<FileLock>> try_lock_file(const std::filesystem::path& path);
 
 }  // namespace orvanta::platform
