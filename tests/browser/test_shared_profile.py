@@ -1,6 +1,9 @@
-"""Two shells started one after the other run side by side on the one web storage folder
-of the user account: both show the application, each keeps the cookies and local storage it
-sets, and whichever of them ends first, the storage is intact for the next start."""
+"""Two shells started one after the other run side by side for the one user account. The
+engine serves a storage folder to one process only, so the first holds the folder and the
+second works on a copy of it taken at its start: it shows the application logged in, with
+what the folder held, keeps what it stores while it runs, and drops its copy when it ends.
+Whichever of them ends first, the folder holds what the first stored, intact, for the next
+start."""
 
 import os
 import unittest
@@ -10,25 +13,35 @@ from harness.events import wait_until
 
 APP = "app.orvanta.com"
 STORAGE = f"https://{APP}/storage"
+IN_USE = "Web depolama klasoru baska bir kabukta acik: "
 
 
 class SharedProfileTest(ShellTestCase):
-    def start_second(self, *args):
+    def setUp(self):
+        super().setUp()
+        # each shell's temporary folders, to see the copy come and go
+        self.tmp_of = {}
+
+    def temp_env(self, name):
+        folder = os.path.join(self.fx.tmp, f"tmp-{name}")
+        os.makedirs(folder)
+        self.tmp_of[name] = folder
+        return {"TMPDIR": folder}
+
+    def start_second(self, name, *args):
         """A second shell next to the fixture's own, with the same user account."""
         run_dir = os.path.join(self.fx.tmp, f"second{len(self.fx.runs)}")
         os.makedirs(run_dir)
-        shell = ShellProcess([self.fx.binary, *args], self.fx.shell_env(), run_dir)
+        shell = ShellProcess([self.fx.binary, *args], self.fx.shell_env(self.temp_env(name)), run_dir)
         self.fx.runs.append(shell)  # ended with the fixture, whatever happens
         return shell
 
     def windows_of(self, shell):
         return [wid for wid in self.fx.x.find_windows("Orvanta") if self.fx.x.window_pid(wid) == shell.pid]
 
-    def store_and_read_back(self, value):
-        """Waits for the page that stored value to load it again; returns that report."""
-        report = self.fx.wait_for_report(
-            "storage", timeout=scaled(60), where=lambda r: r["page"] == f"{STORAGE}?stored={value}")
-        self.assertIsNotNone(report, f"the shell that stored {value} never read it back")
+    def wait_storage(self, page, after=0):
+        report = self.fx.wait_for_report("storage", timeout=scaled(60), after=after, where=lambda r: r["page"] == page)
+        self.assertIsNotNone(report, f"no storage report from {page}")
         return report
 
     def close(self, shell):
@@ -37,39 +50,60 @@ class SharedProfileTest(ShellTestCase):
         self.fx.x.close_window(windows[0])
         self.assertEqual(shell.wait_exit(scaled(20)), 0)
 
-    def run_both(self, first_to_end):
-        first = self.fx.launch(f"orvanta://storage?set=first-{first_to_end}&verify=1")
-        got_first = self.store_and_read_back(f"first-{first_to_end}")
-        second = self.start_second(f"orvanta://storage?set=second-{first_to_end}&verify=1")
-        got_second = self.store_and_read_back(f"second-{first_to_end}")
-        self.assertTrue(wait_until(lambda: self.windows_of(second), scaled(30)), "the second shell has no window")
-        self.assertTrue(first.running() and second.running())
-        self.assertEqual(len(self.fx.x.find_windows("Orvanta")), 2)
-        # each keeps what it stored, in its cookies and its local storage
-        for got, value in ((got_first, f"first-{first_to_end}"), (got_second, f"second-{first_to_end}")):
-            self.assertIn(f"ov_cookie={value}", got["cookie"])
-            self.assertIn(f"ov_server={value}", got["cookie"])
-            self.assertEqual(got["local"], value)
-        print(f"\n{self.id()}: first read back {got_first['cookie']!r} {got_first['local']!r}; "
-              f"second read back {got_second['cookie']!r} {got_second['local']!r}")
-        return first, second
+    def store(self, value, env=None):
+        """A shell alone on the folder stores value, reads it back and ends."""
+        self.fx.launch(f"orvanta://storage?set={value}&verify=1", env=env)
+        self.wait_storage(f"{STORAGE}?stored={value}")
+        self.fx.close_window()
+        self.assertEqual(self.fx.wait_exit(), 0)
 
     def test_both_orders(self):
         for first_to_end in ("first", "second"):
             with self.subTest(first_to_end=first_to_end):
-                first, second = self.run_both(first_to_end)
+                earlier, mine, theirs = (f"{who}-{first_to_end}" for who in ("earlier", "first", "second"))
+                self.store(earlier)
+
+                first = self.fx.launch(f"orvanta://storage?set={mine}&verify=1", env=self.temp_env(f"first-{first_to_end}"))
+                got_first = self.wait_storage(f"{STORAGE}?stored={mine}")
+                mark = self.fx.mark()
+                second = self.start_second(first_to_end, f"orvanta://storage?set={theirs}&verify=1")
+                found_second = self.wait_storage(f"{STORAGE}?set={theirs}&verify=1", after=mark)
+                got_second = self.wait_storage(f"{STORAGE}?stored={theirs}", after=mark)
+                self.assertTrue(wait_until(lambda: self.windows_of(second), scaled(30)), "the second shell has no window")
+                self.assertTrue(first.running() and second.running())
+                self.assertEqual(len(self.fx.x.find_windows("Orvanta")), 2)
+                print(f"\n{self.id()} [{first_to_end} ends first]: second found {found_second['cookie']!r} "
+                      f"{found_second['local']!r}")
+
+                # The second starts with what the folder held (the earlier run's, or the
+                # first's where the engine had written them already): logged in.
+                self.assertIn(found_second["local"], (earlier, mine))
+                self.assertRegex(found_second["cookie"], rf"ov_server=({earlier}|{mine})")
+                # each keeps what it stored, in its cookies and its local storage
+                for got, value in ((got_first, mine), (got_second, theirs)):
+                    self.assertIn(f"ov_cookie={value}", got["cookie"])
+                    self.assertIn(f"ov_server={value}", got["cookie"])
+                    self.assertEqual(got["local"], value)
+                # the second says once that it works on a copy, the first says nothing
+                self.assertEqual([line.startswith(IN_USE) for line in second.diagnostic_lines()], [True],
+                                 second.diagnostic_lines())
+                self.assertEqual(first.diagnostic_lines(), [])
+                copies = os.listdir(self.tmp_of[first_to_end])
+                self.assertEqual(len(copies), 1, copies)
+                self.assertTrue(copies[0].startswith("app.orvanta.desktop-"), copies)
+
                 for shell in ((first, second) if first_to_end == "first" else (second, first)):
                     self.close(shell)
-                # the next start finds the storage readable, holding what one of them stored
+                self.assertEqual(os.listdir(self.tmp_of[first_to_end]), [], "the second's copy was left behind")
+
+                # the next start finds the folder readable, holding what the first stored
                 mark = self.fx.mark()
                 self.fx.launch("orvanta://storage")
-                after = self.fx.wait_for_report("storage", after=mark, where=lambda r: r["page"] == STORAGE)
-                self.assertIsNotNone(after, "the next start did not show the application")
-                print(f"\n{self.id()} [{first_to_end} ended first]: next start found "
-                      f"{after['cookie']!r} {after['local']!r}")
-                stored = (f"first-{first_to_end}", f"second-{first_to_end}")
-                self.assertIn(after["local"], stored)
-                self.assertTrue(any(f"ov_cookie={value}" in after["cookie"] for value in stored), after["cookie"])
+                after = self.wait_storage(STORAGE, after=mark)
+                print(f"{self.id()} [{first_to_end} ends first]: next start found {after['cookie']!r} {after['local']!r}")
+                self.assertEqual(after["local"], mine)
+                self.assertIn(f"ov_cookie={mine}", after["cookie"])
+                self.assertIn(f"ov_server={mine}", after["cookie"])
                 self.assertEqual(self.fx.diagnostic_lines(), [])
                 self.fx.close_window()
                 self.assertEqual(self.fx.wait_exit(), 0)

@@ -33,6 +33,7 @@
 #include "toolkit/qt/page_resources.h"
 #include "toolkit/qt/window_ops.h"
 #include "toolkit/qt/qt_window.h"
+#include "toolkit/qt/web_storage.h"
 
 namespace orvanta::toolkit::qt {
 
@@ -40,7 +41,8 @@ namespace orvanta::toolkit::qt {
 
 QtApplication::QtApplication(std::unique_ptr<QApplication> qapp, config::EmbeddedConfig config,
                              std::vector<std::unique_ptr<Service>> services, SetupStep setup)
-    : qapp_(std::move(qapp)),
+    : storage_(),
+      qapp_(std::move(qapp)),
       config_(std::move(config)),
       services_(std::move(services)),
       setup_(std::move(setup)),
@@ -54,11 +56,13 @@ QtApplication::QtApplication(std::unique_ptr<QApplication> qapp, config::Embedde
     // Storage persists across runs in the per-user data folder named after the identifier;
     // the engine's default profile keeps everything in memory and would log the user out.
     const QString identifier = QString::fromStdString(config_.identifier);
+    storage_ = std::make_unique<WebStorage>(
+        QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)).filePath(identifier),
+        QDir(QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation)).filePath(identifier), identifier,
+        stderr_diagnostics());
     profile_ = new QWebEngineProfile(identifier, qapp_.get());
-    profile_->setPersistentStoragePath(
-        QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)).filePath(identifier));
-    profile_->setCachePath(
-        QDir(QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation)).filePath(identifier));
+    profile_->setPersistentStoragePath(storage_->storage_path());
+    profile_->setCachePath(storage_->cache_path());
     profile_->installUrlSchemeHandler(QByteArray::fromStdString(config_.content_scheme),
                                       new ContentSchemeHandler(config_.policy_text(), profile_));
     profile_->installUrlSchemeHandler(

@@ -33,6 +33,7 @@ class PageFeatures;
 class PageResources;
 class QtWindow;
 class ShortcutRouter;
+class WebStorage;
 
 class QtApplication final : public Application, public RunnableApplication {
 public:
@@ -66,6 +67,9 @@ private:
     QtWindow* open_window(std::string_view label) const;
     void report_download_progress();
 
+    // Before the application object, so that it goes after it: a copy of the storage folder
+    // is removed only once the engine, which ends with the application object, is done.
+    std::unique_ptr<WebStorage> storage_;
     std::unique_ptr<QApplication> qapp_;
     config::EmbeddedConfig config_;
     std::vector<std::unique_ptr<Service>> services_;

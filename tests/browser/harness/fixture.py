@@ -33,6 +33,7 @@ DIAGNOSTIC_PREFIXES = (
     "Indirilen dosya Finder'da gosterilemedi: ",
     "Gecersiz gezinme hedefi: ",
     "Sayfa islemi beklenmedik bicimde sona erdi: ",
+    "Web depolama klasoru baska bir kabukta acik: ",
     "APP_ORIGIN gecerli bir URL: ",
     "Qt uygulamasi calistirilirken hata olustu: ",
     "Failed to setup app: ",

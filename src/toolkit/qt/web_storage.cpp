@@ -1,0 +1,67 @@
+#include "toolkit/qt/web_storage.h"
+
+#include <QDir>
+#include <QFile>
+#include <string>
+#include <vector>
+
+#include "common/folder_snapshot.h"
+
+namespace orvanta::toolkit::qt {
+namespace {
+
+std::filesystem::path fs_path(const QString& path) {
+#ifdef _WIN32
+    return std::filesystem::path(path.toStdWString());
+#else
+    return std::filesystem::path(QFile::encodeName(path).toStdString());
+#endif
+}
+
+// What a copy leaves out: the lock, and what the engine rebuilds by itself (compiled shader
+// and script caches, blobs of the running pages).
+const std::vector<std::string>& left_out_of_copy() {
+    static const std::vector<std::string> names{
+        STORAGE_LOCK_FILE, "GPUCache", "GrShaderCache", "ShaderCache", "DawnCache", "Code Cache", "blob_storage",
+    };
+    return names;
+}
+
+}  // namespace
+
+WebStorage::WebStorage(const QString& storage_folder, const QString& cache_folder, const QString& copy_name,
+                       Diagnostics& diagnostics)
+    : storage_path_(storage_folder), cache_path_(cache_folder) {
+    if (!QDir().mkpath(storage_folder)) return;  // the engine reports what it cannot write
+    auto lock = platform::try_lock_file(fs_path(QDir(storage_folder).filePath(QString::fromLatin1(STORAGE_LOCK_FILE))));
+    if (!lock) return;  // no lock to be had (a read-only folder): the folder as it is
+    if (*lock) {
+        lock_ = std::move(lock).value();
+        return;
+    }
+
+    // Another shell holds the folder.
+    const std::string folder = QDir::toNativeSeparators(storage_folder).toStdString();
+    auto copy = std::make_unique<QTemporaryDir>(QDir(QDir::tempPath()).filePath(copy_name + QStringLiteral("-XXXXXX")));
+    if (!copy->isValid()) {
+        diagnostics.write_line(STORAGE_IN_USE_MESSAGE,
+                               folder + "; no copy could be made (" + copy->errorString().toStdString() +
+                                   "), so this window's storage lasts only while it runs");
+        return;
+    }
+    const QString storage_copy = copy->filePath(QStringLiteral("storage"));
+    const auto snapshot = copy_folder_snapshot(fs_path(storage_folder), fs_path(storage_copy), left_out_of_copy());
+    std::string detail = folder + "; this window works on a copy taken now, dropped when it closes";
+    if (!snapshot) {
+        detail += " (the copy is empty: " + snapshot.error().description + ")";
+    } else if (!snapshot->failed.empty()) {
+        detail += " (" + std::to_string(snapshot->failed.size()) + " entries could not be copied, the first \"" +
+                  snapshot->failed.front() + "\")";
+    }
+    diagnostics.write_line(STORAGE_IN_USE_MESSAGE, detail);
+    storage_path_ = storage_copy;
+    cache_path_ = copy->filePath(QStringLiteral("cache"));
+    copy_ = std::move(copy);
+}
+
+}  // namespace orvanta::toolkit::qt

@@ -1,0 +1,44 @@
+#pragma once
+// Where the engine keeps the pages' storage (cookies, local storage, databases) and its cache.
+//
+// The engine serves one storage folder to one process: a second shell started on the folder
+// of a running one would find it locked and silently work on empty storage kept in memory,
+// logged out and forgetting everything. So a shell holds a lock on its folder while it runs,
+// and a shell that finds the lock taken works on a copy of the folder taken at its start,
+// which it drops when it ends. What the first shell stores is never touched by the second.
+
+#include <QString>
+#include <QTemporaryDir>
+#include <memory>
+#include <string_view>
+
+#include "common/diagnostics.h"
+#include "platform/platform.h"
+
+namespace orvanta::toolkit::qt {
+
+inline constexpr std::string_view STORAGE_IN_USE_MESSAGE = "Web depolama klasoru baska bir kabukta acik: ";
+
+// The lock's file inside the storage folder; never copied.
+inline constexpr const char* STORAGE_LOCK_FILE = "shell.lock";
+
+class WebStorage {
+public:
+    // storage_folder and cache_folder are the user's own; copy_name names the temporary
+    // folder of a copy (the application's identifier).
+    WebStorage(const QString& storage_folder, const QString& cache_folder, const QString& copy_name,
+               Diagnostics& diagnostics);
+
+    const QString& storage_path() const { return storage_path_; }
+    const QString& cache_path() const { return cache_path_; }
+    // Whether this shell works on a copy, because another one holds the folder.
+    bool is_copy() const { return copy_ != nullptr; }
+
+private:
+    std::unique_ptr<platform::FileLock> lock_;
+    std::unique_ptr<QTemporaryDir> copy_;
+    QString storage_path_;
+    QString cache_path_;
+};
+
+}  // namespace orvanta::toolkit::qt
