@@ -6,6 +6,7 @@ Whichever of them ends first, the folder holds what the first stored, intact, fo
 start."""
 
 import os
+import stat
 import unittest
 
 from harness import ShellProcess, ShellTestCase, scaled
@@ -91,6 +92,9 @@ class SharedProfileTest(ShellTestCase):
                 copies = os.listdir(self.tmp_of[first_to_end])
                 self.assertEqual(len(copies), 1, copies)
                 self.assertTrue(copies[0].startswith("app.orvanta.desktop-"), copies)
+                # it holds the user's cookies: no one else may look in
+                copy_mode = stat.S_IMODE(os.stat(os.path.join(self.tmp_of[first_to_end], copies[0])).st_mode)
+                self.assertEqual(copy_mode, 0o700, oct(copy_mode))
 
                 for shell in ((first, second) if first_to_end == "first" else (second, first)):
                     self.close(shell)
