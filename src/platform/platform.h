@@ -1,6 +1,6 @@
 #pragma once
 // The few calls into the operating system. One implementation per OS under
-// platform/<os>/, chosen by CMake.
+// platform/<os>/ (platform/posix/ for what Linux and macOS share), chosen by CMake.
 
 #include <cstddef>
 #include <cstdint>
