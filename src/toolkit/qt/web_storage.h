@@ -31,8 +31,6 @@ public:
 
     const QString& storage_path() const { return storage_path_; }
     const QString& cache_path() const { return cache_path_; }
-    // Whether this shell works on a copy, because another one holds the folder.
-    bool is_copy() const { return copy_ != nullptr; }
 
 private:
     std::unique_ptr<platform::FileLock> lock_;
