@@ -18,16 +18,21 @@ public:
     SnapshotCopier(const fs::path& root, const std::vector<std::string>& skip_names)
         : root_(root), skip_names_(skip_names) {}
 
-    // Copies the entries of the source folder from into the existing folder into.
-    void copy_entries(const fs::path& from, const fs::path& into, int depth) {
+    // Copies the entries of the source folder from into the existing folder into; false when
+    // from could not be listed at all.
+    bool copy_entries(const fs::path& from, const fs::path& into, int depth) {
         std::error_code error;
         fs::directory_iterator it(from, error);
-        if (error) return fail(from);
+        if (error) {
+            fail(from);
+            return false;
+        }
         for (const fs::directory_iterator end; it != end; it.increment(error)) {
             copy_entry(*it, into, depth);
         }
         // A listing that broke off part-way: what it had not reached is missing.
         if (error) fail(from);
+        return true;
     }
 
     FolderSnapshot snapshot;
@@ -44,7 +49,7 @@ private:
         const fs::path target = into / source.filename();
         if (fs::is_directory(status)) {
             if (depth >= MAX_DEPTH || !fs::create_directory(target, error) || error) return fail(source);
-            copy_entries(source, target, depth + 1);
+            copy_entries(source, target, depth + 1);  // a failure is in snapshot.failed
         } else if (fs::is_regular_file(status)) {
             if (!fs::copy_file(source, target, fs::copy_options::none, error) || error) {
                 fs::remove(target, error);  // no half-copied file
@@ -77,10 +82,7 @@ Result<FolderSnapshot> copy_folder_snapshot(const fs::path& from, const fs::path
     if (!fs::is_empty(into, error) || error) return make_error("\"" + into.string() + "\" is not an empty folder");
 
     SnapshotCopier copier(from, skip_names);
-    std::error_code list_error;
-    fs::directory_iterator probe(from, list_error);
-    if (list_error) return make_error("cannot read \"" + from.string() + "\": " + list_error.message());
-    copier.copy_entries(from, into, 0);
+    if (!copier.copy_entries(from, into, 0)) return make_error("cannot read \"" + from.string() + "\"");
     return std::move(copier.snapshot);
 }
 

@@ -41,8 +41,7 @@ namespace orvanta::toolkit::qt {
 
 QtApplication::QtApplication(std::unique_ptr<QApplication> qapp, config::EmbeddedConfig config,
                              std::vector<std::unique_ptr<Service>> services, SetupStep setup)
-    : storage_(),
-      qapp_(std::move(qapp)),
+    : qapp_(std::move(qapp)),
       config_(std::move(config)),
       services_(std::move(services)),
       setup_(std::move(setup)),
