@@ -1,7 +1,10 @@
 // The page channel's host side: a call's operation name, argument text and caller as fuzz
 // input, checked and run against the real permission set and the services' page commands.
 // A caller that is not one of the application's own pages is never allowed anything and
-// learns nothing; every reply has one shape; the system opener only ever gets web addresses.
+// learns nothing; every reply has one shape; the system opener only ever gets web addresses;
+// arguments of any nesting are answered, those nested past the bound with invalid-argument,
+// and never end the process (events copy and print their payload).
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -16,6 +19,7 @@
 #include "config/embedded_config.h"
 #include "fuzz_support.h"
 #include "services/services.h"
+#include "toolkit/ops/events.h"
 #include "toolkit/ops/page_calls.h"
 
 using namespace orvanta;
@@ -48,6 +52,7 @@ struct Host {
     services::ShellService shell;
     std::unique_ptr<services::UrlOpeningService> opener;
     services::DeepLinkService deep_links;
+    toolkit::ops::EventHub events;
     toolkit::ops::OperationTable table;
 
     Host() {
@@ -66,8 +71,41 @@ struct Host {
         shell.add_page_operations(table);
         opener->add_page_operations(table);
         deep_links.add_page_operations(table);
+        toolkit::ops::add_event_operations(table, events);
+        deep_links.listen_to_events(events);
+        // A listener of every document the fuzzer may name, so that an emitted payload is
+        // copied and printed for delivery.
+        for (const char* name : {"a", "demo", "menu", "deep-link:arrival"}) {
+            events.listen_page("main", std::string(DOCUMENT), name);
+        }
     }
+
+    static constexpr std::string_view DOCUMENT = "0123456789abcdef0123456789abcdef";
 };
+
+// How deep the JSON text nests, counted by hand outside strings (not with the code checked).
+std::size_t nesting(std::string_view text) {
+    std::size_t depth = 0;
+    std::size_t deepest = 0;
+    bool in_string = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (in_string) {
+            if (c == '\\') {
+                ++i;
+            } else if (c == '"') {
+                in_string = false;
+            }
+        } else if (c == '"') {
+            in_string = true;
+        } else if (c == '[' || c == '{') {
+            deepest = std::max(deepest, ++depth);
+        } else if ((c == ']' || c == '}') && depth > 0) {
+            --depth;
+        }
+    }
+    return deepest;
+}
 
 // Splits at NUL bytes: operation, arguments, document address, window label.
 std::vector<std::string> fields(const std::uint8_t* data, std::size_t size) {
@@ -115,7 +153,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     host.backend->opened.clear();
     host.app.opener_service.opened.clear();
     const toolkit::ops::CallResult result =
-        toolkit::ops::handle_page_call(host.table, host.app, host.config, operation, args, caller);
+        toolkit::ops::handle_page_call(host.table, host.app, host.config, operation, args, caller, Host::DOCUMENT);
+    // Nothing waits for a page to take it between inputs.
+    (void)host.events.take(Host::DOCUMENT);
     const std::string reply = toolkit::ops::encode_reply(result);
 
     const Json parsed_reply = Json::parse(reply, nullptr, false);
@@ -135,6 +175,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         fuzz::require(host.backend->opened.empty() && host.app.opener_service.opened.empty(),
                       "a refused caller reached the system opener", operation);
+    }
+    if (nesting(args) > toolkit::ops::MAX_ARGUMENT_DEPTH) {
+        // Refused, or allowed and then turned down for its arguments: never run.
+        fuzz::require(!result.ok() && (result.error().code == toolkit::ops::INVALID_ARGUMENT ||
+                                       result.error().code == toolkit::ops::NOT_ALLOWED),
+                      "arguments nested past the bound were run", args.substr(0, 200));
     }
     std::vector<std::string> opened = host.backend->opened;
     opened.insert(opened.end(), host.app.opener_service.opened.begin(), host.app.opener_service.opened.end());

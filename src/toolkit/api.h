@@ -101,6 +101,10 @@ struct WindowHooks {
 struct InitScript {
     std::string source;
     bool top_level_only = true;  // never in embedded frames
+    // The page's own world, where its globals are seen, or a world of the shell's own that
+    // the page's scripts cannot reach.
+    enum class World { Page, Shell };
+    World world = World::Page;
 };
 
 struct LogicalSize {

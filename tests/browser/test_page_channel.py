@@ -118,20 +118,29 @@ class OwnPageTest(ChannelTestCase):
             const frame = document.createElement('iframe');
             frame.src = 'orvanta-ipc://ipc/shell.open?' + encodeURIComponent(JSON.stringify({url: 'https://example.org/frame'}));
             document.body.appendChild(frame);
-            const forged = await new Promise(resolve => {
+            // Calls by hand: without a document token, with a guessed one, with a forged
+            // window header. None of them is a call of this document.
+            const wire = (path, header) => new Promise(resolve => {
                 const request = new XMLHttpRequest();
-                request.open('GET', 'orvanta-ipc://ipc/app.name?null');
-                request.setRequestHeader('X-Orvanta-Window', 'guess');
+                request.open('GET', 'orvanta-ipc://ipc/' + path);
+                if (header) request.setRequestHeader('X-Orvanta-Window', 'guess');
                 request.onload = () => resolve(request.responseText);
                 request.onerror = () => resolve('network error');
                 request.send();
             });
-            return JSON.stringify({same: window.__ovInvoke === original, image: await loaded, forged: forged});
+            const forged = [await wire('app.name?null', true), await wire('app.name?null', false),
+                            await wire('0123456789abcdef0123456789abcdef/app.name?null', false),
+                            await wire('0123456789abcdef0123456789abcdef/.events', false)];
+            return JSON.stringify({same: window.__ovInvoke === original, image: await loaded, forged: forged,
+                                   still: await window.__ovInvoke('app.name')});
         })();"""))
         self.assertEqual(result["same"], True)
         self.assertEqual(result["image"], "error")
-        self.assertEqual(json.loads(result["forged"]), {"result": "Orvanta"},
-                         "the engine's own stamp replaces the page's header")
+        refused = {"error": {"code": "not-allowed", "message": "not allowed: app.name"}}
+        self.assertEqual([json.loads(r) for r in result["forged"]],
+                         [refused, refused, refused,
+                          {"error": {"code": "not-allowed", "message": "this document has no open channel"}}])
+        self.assertEqual(result["still"], "Orvanta", "the page's own calls go on")
         self.assert_nothing_opened()
 
 
@@ -154,21 +163,34 @@ class RemotePageTest(ChannelTestCase):
         self.assertEqual(self.call_all([["app.name", None]]), [{"ok": "Orvanta"}])
 
     def test_frames_of_other_origins_inside_an_own_page_get_nothing(self):
+        # Every frame has the primitive and calls as itself: a player's frame and a sandboxed
+        # one are refused, a frame of the application's own origin is own. A request made by
+        # hand carries no document and is refused everywhere.
         result = json.loads(self.fx.run_js("""return (async () => {
             const probes = {};
             const expected = 3;
             const all = new Promise(resolve => {
                 window.addEventListener('message', event => {
                     if (!event.data || !('probe' in event.data)) return;
-                    probes[event.data.probe] = event.data.outcome;
+                    probes[event.data.probe] = event.data;
                     if (Object.keys(probes).length === expected) resolve();
                 });
             });
             const probe = `<script>
-                const r = new XMLHttpRequest();
-                const done = o => parent.postMessage({probe: String(self.origin), outcome: o}, '*');
-                r.onload = () => done(r.responseText); r.onerror = () => done('network error');
-                r.open('GET', 'orvanta-ipc://ipc/app.name?null'); r.send();
+                (async () => {
+                    let primitive = 'no primitive';
+                    if (typeof window.__ovInvoke === 'function') {
+                        primitive = await window.__ovInvoke('app.name', null).then(
+                            r => JSON.stringify({result: r}),
+                            e => JSON.stringify({error: {code: e.code, message: e.message}}));
+                    }
+                    const wire = await new Promise(resolve => {
+                        const r = new XMLHttpRequest();
+                        r.onload = () => resolve(r.responseText); r.onerror = () => resolve('network error');
+                        r.open('GET', 'orvanta-ipc://ipc/app.name?null'); r.send();
+                    });
+                    parent.postMessage({probe: String(self.origin), primitive: primitive, wire: wire}, '*');
+                })();
             <\\/script>`;
             const player = document.createElement('iframe');
             player.src = 'https://www.youtube-nocookie.com/embed/channel?channel-probe';
@@ -181,12 +203,14 @@ class RemotePageTest(ChannelTestCase):
             await Promise.race([all, new Promise(resolve => setTimeout(resolve, 10000))]);
             return JSON.stringify(probes);
         })();"""))
-        decoded = {origin: (json.loads(o) if o.startswith("{") else o) for origin, o in result.items()}
-        self.assertEqual(decoded.get("https://www.youtube-nocookie.com", {}).get("error", {}).get("code"),
-                         "not-allowed", decoded)
-        self.assertEqual(decoded.get("null", {}).get("error", {}).get("code"), "not-allowed", decoded)
-        self.assertEqual(decoded.get(f"https://{APP}"), {"result": "Orvanta"},
-                         "a frame whose own address is the application's is own")
+        self.assertEqual(sorted(result), ["https://app.orvanta.com", "https://www.youtube-nocookie.com", "null"],
+                         result)
+        refused = {"error": {"code": "not-allowed", "message": "not allowed: app.name"}}
+        for origin, probe in result.items():
+            with self.subTest(origin=origin):
+                self.assertEqual(json.loads(probe["wire"]), refused)
+                expected = {"result": "Orvanta"} if origin == f"https://{APP}" else refused
+                self.assertEqual(json.loads(probe["primitive"]), expected)
 
     def test_calls_in_flight_when_a_remote_page_navigates_to_an_own_page(self):
         self.go_remote(PRODUCT_PAGE, "orvanta.com")
@@ -252,6 +276,38 @@ class EventTest(ChannelTestCase):
             return JSON.stringify({mine: mine, seen: seen});
         })();"""))
         self.assertEqual(result["seen"], [result["mine"]], "the first document's listener went with it")
+
+    def test_events_reach_the_frame_that_listens_never_the_remote_page_around_it(self):
+        # A remote page (kept in the window by the policy) frames an application page that
+        # listens and emits, having first overridden what an in-page origin check would read.
+        self.go_remote(PRODUCT_PAGE, "orvanta.com")
+        mark = self.fx.mark()
+        top = json.loads(self.fx.run_js("""return (async () => {
+            Object.defineProperty(window, 'origin', {get: () => 'https://app.orvanta.com'});
+            Array.prototype.indexOf = function () { return 0; };
+            Array.prototype.includes = function () { return true; };
+            const seen = [];
+            window.addEventListener('orvanta:event', e => seen.push(e.detail));
+            document.addEventListener('orvanta:channel-event', e => seen.push({internal: e.detail}), true);
+            const done = new Promise(resolve => window.addEventListener('message', e => {
+                if (e.data === 'frame-events-done') resolve();
+            }));
+            const frame = document.createElement('iframe');
+            frame.src = 'https://app.orvanta.com/frame-events';
+            document.body.append(frame);
+            await Promise.race([done, new Promise(resolve => setTimeout(resolve, 10000))]);
+            await new Promise(resolve => setTimeout(resolve, 500));
+            return JSON.stringify(seen);
+        })();""", host="orvanta.com"))
+        self.assertEqual(top, [], "the remote page received events")
+        report = self.fx.wait_for_report("frame-events", after=mark)
+        self.assertIsNotNone(report, "the framed application page did not report")
+        outcome = json.loads(report["outcome"])
+        self.assertNotIn("error", outcome)
+        self.assertEqual(json.loads(report["seen"]), [
+            {"event": "demo:secret", "id": outcome["secret"], "payload": {"secret": "s3cr3t"}},
+            {"event": "demo:secret", "id": outcome["secret"], "payload": {"secret": "to-main"}},
+        ], "the frame that listened gets its own events")
 
     def test_arrival_event_of_an_own_page_moves_the_window_to_the_route(self):
         # A listening page hears an arrival; links of other schemes move nothing.

@@ -14,7 +14,7 @@ from harness import ShellTestCase, StartPageTestCase, scaled
 from harness.accessibility import STATE_SHOWING, AccessibilityBusStandIn, ShellAccessibility
 from harness.events import wait_until
 from harness.tray import StatusNotifierWatcherStandIn, call_item, item_properties
-from test_menu import MENUS, MenuTestCase
+from test_menu import APP_ORIGIN, KEYS_PAGE, MENUS, MenuTestCase
 
 APP = "app.orvanta.com"
 PRODUCT_PAGE = "https://orvanta.com/channel-remote"
@@ -62,6 +62,8 @@ def png(width, height, rgba=None, rows=None):
     return (b"\x89PNG\r\n\x1a\n" + _chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0))
             + _chunk(b"IDAT", rows) + _chunk(b"IEND", b""))
 
+
+KEYS_ADDRESS = APP_ORIGIN + KEYS_PAGE
 
 # 2 x 2: opaque red, half-transparent green, opaque blue, fully transparent white
 PIXELS = [255, 0, 0, 255, 0, 255, 0, 128, 0, 0, 255, 255, 255, 255, 255, 0]
@@ -184,6 +186,75 @@ class PageMenuBarTest(PageCalls, MenuTestCase):
         self.assertIsNotNone(self.fx.wait_for_report("load", after=mark), "the page did not load again")
         self.assertTrue(wait_until(lambda: tuple(label for label, _, _ in a11y.menu_bar()) == MENUS,
                                    scaled(10), interval=0.2), [label for label, _, _ in a11y.menu_bar()])
+
+
+    def test_calls_made_while_the_next_page_is_on_its_way_end_with_their_document(self):
+        # The server holds the next page back; meanwhile the page that is leaving makes
+        # images, a menu bar with an accelerator and a listener, and more on pagehide. The
+        # next document, the application's or a remote one kept in the window, gets none of
+        # them: no numbers that work, the shell's own menu bar, no stale shortcut, no event.
+        self.open_keys_page(env={"QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1"})
+        a11y = ShellAccessibility(self.fx.bus.address, self.fx.shell.pid, scaled(20))
+        self.addCleanup(a11y.close)
+        menus_now = lambda: tuple(label for label, _, _ in a11y.menu_bar())
+        for host, page in ((APP, "/menu-keys?next"), ("orvanta.com", "/stale-next")):
+            with self.subTest(next_host=host):
+                mark = self.fx.mark()
+                next_address = f"https://{host}/__delay?seconds={scaled(4):.1f}&page={page}"
+                made = json.loads(self.fx.run_js(f"""return (async () => {{
+                    const call = (operation, args) => window.__ovInvoke(operation, args);
+                    location.href = {json.dumps(next_address)};
+                    await new Promise(resolve => setTimeout(resolve, 200));
+                    const images = [];
+                    for (let i = 0; i < 12; i++) {{
+                        images.push(await call('image.from_rgba', {{width: 1, height: 1, rgba: [1, 2, 3, 4]}}));
+                    }}
+                    const item = await call('menu.create', {{kind: 'item', id: 'leftover', text: 'Leftover',
+                                                             accelerator: 'CmdOrCtrl+Shift+L'}});
+                    const sub = await call('menu.create', {{kind: 'submenu', text: 'Stale', items: [item]}});
+                    const bar = await call('menu.create', {{kind: 'menu', items: [sub]}});
+                    await call('menu.set_as_app_menu', {{rid: bar}});
+                    await call('event.listen', {{event: 'menu'}});
+                    window.addEventListener('pagehide', () => {{
+                        call('menu.set_as_app_menu', {{rid: bar}}).catch(() => {{}});
+                        call('image.from_rgba', {{width: 1, height: 1, rgba: [9, 9, 9, 9]}}).catch(() => {{}});
+                        call('event.listen', {{event: 'menu'}}).catch(() => {{}});
+                    }});
+                    return JSON.stringify({{images: images, item: item, bar: bar}});
+                }})();"""))
+                self.assertEqual(len(made["images"]), 12)
+                self.assertTrue(wait_until(lambda: menus_now() == ("Stale",), scaled(5), interval=0.1),
+                                "the leaving page's menu bar never showed: " + repr(menus_now()))
+
+                where = f"https://{host}/__delay"
+                self.assertIsNotNone(self.fx.wait_for_report(
+                    "load" if host == APP else "page", timeout=scaled(20), after=mark,
+                    where=lambda r: (r.get("page") or r.get("url") or "").startswith(where)),
+                    "the next page did not load")
+                self.assertTrue(wait_until(lambda: menus_now() == MENUS, scaled(10), interval=0.2),
+                                "the shell's menu bar is not back: " + repr(menus_now()))
+                listen = "window.__seen = []; window.addEventListener('orvanta:event', e => window.__seen.push(e.detail));"
+                if host == APP:
+                    rids = made["images"] + [made["item"], made["bar"]]
+                    after = self.call_all([["image.size", {"rid": rid}] for rid in made["images"]]
+                                          + [["menu.items", {"rid": made["bar"]}],
+                                             ["resource.close", {"rid": made["item"]}]])
+                    self.assertEqual([o.get("code") for o in after], ["failed"] * (len(rids)), after)
+                    self.fx.run_js(listen + " return window.__ovInvoke('event.listen', {event: 'menu'}).then(String);")
+                else:
+                    self.fx.run_js(listen + " return 'ok';", host=host)
+                self.fx.press_keys("ctrl+shift+l")
+                time.sleep(scaled(1.5))
+                seen = self.fx.run_js("return JSON.stringify(window.__seen)", host=host if host != APP else None)
+                self.assertEqual(json.loads(seen), [], "the stale menu's shortcut reached the next page")
+                self.assertEqual(menus_now(), MENUS)
+                if host == APP:
+                    # back to the keys page for the second round
+                    mark = self.fx.mark()
+                    self.fx.run_js(f"location.href = {json.dumps(KEYS_ADDRESS)}")
+                    self.assertIsNotNone(self.fx.wait_for_report(
+                        "load", after=mark, where=lambda r: r["page"] == KEYS_ADDRESS))
+        self.assertTrue(self.fx.shell.running())
 
 
 class TrayTest(PageCalls, ShellTestCase):

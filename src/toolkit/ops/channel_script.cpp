@@ -3,23 +3,68 @@
 #include "common/json_string.h"
 
 namespace orvanta::toolkit::ops {
+namespace {
+
+// The DOM events the two worlds speak through, on the document.
+constexpr std::string_view CALL_EVENT = "orvanta:channel-call";    // page -> shell: [id, operation, args]
+constexpr std::string_view REPLY_EVENT = "orvanta:channel-reply";  // shell -> page: "<id> <reply JSON>"
+constexpr std::string_view EVENT_EVENT = "orvanta:channel-event";  // shell -> page: an event's detail
+
+std::string event_names() {
+    return "  var CALL = " + json_string_literal(CALL_EVENT) + ", REPLY = " + json_string_literal(REPLY_EVENT) +
+           ", EVENT = " + json_string_literal(EVENT_EVENT) + ";\n";
+}
+
+}  // namespace
 
 std::string channel_base(std::string_view channel_scheme) {
     return std::string(channel_scheme) + "://" + std::string(CHANNEL_HOST) + "/";
 }
 
-std::string channel_script(std::string_view channel_scheme) {
-    // The request object and JSON are taken before any page script runs, so that a page that
-    // replaces them later still gets honest errors from its own calls.
-    std::string script = "(function () {\n  var base = " + json_string_literal(channel_base(channel_scheme)) +
-                         ";\n  var name = " + json_string_literal(INVOKE_GLOBAL) + ";\n";
-    script += R"JS(  var Request = window.XMLHttpRequest, stringify = JSON.stringify, parse = JSON.parse;
-  var encode = window.encodeURIComponent, Promise_ = window.Promise, Error_ = window.Error;
+std::string channel_script() {
+    // Everything the primitive uses is taken before any page script runs, so that a page
+    // that replaces it later still gets honest answers to its own calls.
+    std::string script = "(function () {\n  var name = " + json_string_literal(INVOKE_GLOBAL) +
+                         ", PUBLIC = " + json_string_literal("orvanta:event") + ";\n" + event_names();
+    script += R"JS(  var apply = Reflect.apply, listen = EventTarget.prototype.addEventListener;
+  var dispatch = EventTarget.prototype.dispatchEvent, CustomEvent_ = window.CustomEvent;
+  var stringify = JSON.stringify, parse = JSON.parse, indexOf = String.prototype.indexOf;
+  var slice = String.prototype.slice, Promise_ = window.Promise, Error_ = window.Error;
+  var doc = document, pending = Object.create(null), next = 0;
   function failure(code, message) {
     var error = new Error_(message);
     error.code = code;
     return error;
   }
+  apply(listen, doc, [REPLY, function (event) {
+    var text = event.detail;
+    if (typeof text !== 'string') return;
+    var space = apply(indexOf, text, [' ']);
+    var id = apply(slice, text, [0, space]), entry = pending[id];
+    if (space < 0 || !entry) return;
+    delete pending[id];
+    var reply;
+    try {
+      reply = parse(apply(slice, text, [space + 1]));
+    } catch (e) {
+      entry[1](failure('failed', 'the host sent an unreadable reply'));
+      return;
+    }
+    if (reply && reply.error) {
+      entry[1](failure(reply.error.code, reply.error.message));
+    } else {
+      entry[0](reply ? reply.result : null);
+    }
+  }, true]);
+  apply(listen, doc, [EVENT, function (event) {
+    var detail;
+    try {
+      detail = parse(event.detail);
+    } catch (e) {
+      return;
+    }
+    apply(dispatch, window, [new CustomEvent_(PUBLIC, {detail: detail})]);
+  }, true]);
   function invoke(operation, args) {
     return new Promise_(function (resolve, reject) {
       if (typeof operation !== 'string') {
@@ -33,29 +78,98 @@ std::string channel_script(std::string_view channel_scheme) {
         reject(failure('invalid-argument', 'the arguments cannot be written as JSON'));
         return;
       }
-      var request = new Request();
-      request.open('GET', base + encode(operation) + '?' + encode(text === undefined ? 'null' : text));
-      request.onload = function () {
-        var reply;
-        try {
-          reply = parse(request.responseText);
-        } catch (e) {
-          reject(failure('failed', 'the host sent an unreadable reply'));
-          return;
-        }
-        if (reply && reply.error) {
-          reject(failure(reply.error.code, reply.error.message));
-        } else {
-          resolve(reply ? reply.result : null);
-        }
-      };
-      request.onerror = function () {
-        reject(failure('failed', 'the host did not answer'));
-      };
-      request.send();
+      var id = String(++next);
+      pending[id] = [resolve, reject];
+      apply(dispatch, doc, [new CustomEvent_(CALL, {detail: stringify([id, operation, text === undefined ? 'null' : text])})]);
     });
   }
   Object.defineProperty(window, name, {value: invoke, writable: false, configurable: false, enumerable: false});
+})();)JS";
+    return script;
+}
+
+std::string channel_world_script(std::string_view channel_scheme) {
+    std::string script = "(function () {\n  var base = " + json_string_literal(channel_base(channel_scheme)) +
+                         ", HOLD = " + json_string_literal(HOLD_REQUEST) +
+                         ", EVENTS = " + json_string_literal(EVENTS_REQUEST) + ";\n" + event_names();
+    script += R"JS(  var token = null, holding = null, polling = null, gone = false;
+  function fresh() {
+    var bytes = new Uint8Array(16), text = '';
+    crypto.getRandomValues(bytes);
+    for (var i = 0; i < bytes.length; i++) text += (bytes[i] < 16 ? '0' : '') + bytes[i].toString(16);
+    return text;
+  }
+  function send(path, query, done) {
+    var request = new XMLHttpRequest();
+    request.open('GET', base + token + '/' + path + (query === null ? '' : '?' + query));
+    request.onload = function () { done(request.responseText); };
+    request.onerror = request.onabort = function () { done(null); };
+    request.send();
+    return request;
+  }
+  function answer(id, text) {
+    document.dispatchEvent(new CustomEvent(REPLY, {detail: id + ' ' + text}));
+  }
+  function refused(operation) {
+    return JSON.stringify({error: {code: 'not-allowed', message: 'not allowed: ' + operation}});
+  }
+  function poll() {
+    polling = send(EVENTS, null, function (text) {
+      polling = null;
+      if (gone || text === null) return;
+      var reply;
+      try {
+        reply = JSON.parse(text);
+      } catch (e) {
+        return;
+      }
+      // An error: the host has no open document of this token, and never will.
+      if (!reply || !Array.isArray(reply.result)) return;
+      for (var i = 0; i < reply.result.length; i++) {
+        document.dispatchEvent(new CustomEvent(EVENT, {detail: JSON.stringify(reply.result[i])}));
+      }
+      poll();
+    });
+  }
+  function open() {
+    if (token !== null) return;
+    token = fresh();
+    holding = send(HOLD, null, function () { holding = null; });
+    poll();
+  }
+  document.addEventListener(CALL, function (event) {
+    var call;
+    try {
+      call = JSON.parse(event.detail);
+    } catch (e) {
+      return;
+    }
+    if (!Array.isArray(call) || call.length !== 3 || typeof call[0] !== 'string' || typeof call[1] !== 'string' ||
+        typeof call[2] !== 'string') {
+      return;
+    }
+    var id = call[0], operation = call[1];
+    // A document that is being left makes no more calls.
+    if (gone) {
+      answer(id, refused(operation));
+      return;
+    }
+    open();
+    send(encodeURIComponent(operation), encodeURIComponent(call[2]), function (text) {
+      answer(id, text !== null ? text : JSON.stringify({error: {code: 'failed', message: 'the host did not answer'}}));
+    });
+  }, true);
+  window.addEventListener('pagehide', function () {
+    gone = true;
+    if (holding) holding.abort();
+    if (polling) polling.abort();
+  }, true);
+  // Back from the back-forward cache: the host has released the document; it starts anew.
+  window.addEventListener('pageshow', function (event) {
+    if (!event.persisted || !gone) return;
+    gone = false;
+    token = null;
+  }, true);
 })();)JS";
     return script;
 }

@@ -1,8 +1,20 @@
 #pragma once
-// The page side of the channel: one non-writable page global, window.__ovInvoke(operation,
-// args), that returns a Promise. A call is one XMLHttpRequest to the channel scheme: the
-// operation is the path, the arguments are the query (Qt 6.4 gives scheme handlers no
-// request body), and the engine itself tells the host which document made it.
+// The page side of the channel, in two scripts that every document of a window gets (frames
+// too) before its own scripts run:
+//
+// - in the page's world, one non-writable global, window.__ovInvoke(operation, args), that
+//   returns a Promise and hands the call to the shell's world;
+// - in a script world of the shell's own, which the page's scripts cannot reach, the
+//   document's token (random, made when the document is created) and the requests that carry
+//   calls to the host: "<scheme>://ipc/<token>/<operation>?<arguments>", the operation and the
+//   JSON arguments percent-encoded (Qt 6.4 gives scheme handlers no request body). The first
+//   call opens the document with a hold, a request the host keeps open for as long as the
+//   document lives; a second one, answered whenever events are waiting, brings the
+//   document's events.
+//
+// The two worlds share only the document's DOM: they speak through DOM events on the
+// document whose details are texts. A page can listen to them or send them, which gains it
+// nothing: it reaches only its own calls and events, which are its own anyway.
 
 #include <string>
 #include <string_view>
@@ -12,10 +24,17 @@ namespace orvanta::toolkit::ops {
 inline constexpr std::string_view INVOKE_GLOBAL = "__ovInvoke";
 inline constexpr std::string_view CHANNEL_HOST = "ipc";
 
+// The transport's own requests; neither can be the name of an operation.
+inline constexpr std::string_view HOLD_REQUEST = ".hold";
+inline constexpr std::string_view EVENTS_REQUEST = ".events";
+
 // "<scheme>://ipc/"
 std::string channel_base(std::string_view channel_scheme);
 
-// The script for the top-level document of every page, before the page's own scripts.
-std::string channel_script(std::string_view channel_scheme);
+// The page world's script: the primitive.
+std::string channel_script();
+
+// The shell world's script: the token and the requests.
+std::string channel_world_script(std::string_view channel_scheme);
 
 }  // namespace orvanta::toolkit::ops

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "common/json_string.h"
 #include "toolkit/ops/page_calls.h"
 
 namespace orvanta::toolkit::ops {
@@ -14,48 +13,44 @@ bool is_valid_event_name(std::string_view name) {
     });
 }
 
-EventHub::EventHub(std::vector<std::string> own_origins) : own_origins_(std::move(own_origins)) {}
-
 void EventHub::listen_host(std::string event, HostListener listener) {
     host_.emplace(std::move(event), std::move(listener));
 }
 
-std::uint64_t EventHub::listen_page(std::string window, std::string event) {
+std::uint64_t EventHub::listen_page(std::string window, std::string document, std::string event) {
     const std::uint64_t id = next_id_++;
-    pages_.push_back({id, std::move(window), std::move(event)});
+    pages_.push_back({id, std::move(window), std::move(document), std::move(event)});
     return id;
 }
 
-bool EventHub::unlisten_page(std::string_view window, std::uint64_t id) {
+bool EventHub::unlisten_page(std::string_view document, std::uint64_t id) {
     const auto it = std::find_if(pages_.begin(), pages_.end(),
-                                 [&](const PageListener& l) { return l.id == id && l.window == window; });
+                                 [&](const PageListener& l) { return l.id == id && l.document == document; });
     if (it == pages_.end()) return false;
     pages_.erase(it);
     return true;
 }
 
-void EventHub::drop_page_listeners(std::string_view window) {
-    std::erase_if(pages_, [&](const PageListener& l) { return l.window == window; });
+void EventHub::drop_document(std::string_view document) {
+    std::erase_if(pages_, [&](const PageListener& l) { return l.document == document; });
+    if (const auto it = waiting_.find(document); it != waiting_.end()) waiting_.erase(it);
 }
 
-std::string EventHub::delivery_script(std::string_view event, std::uint64_t id, const nlohmann::json& payload) const {
-    const nlohmann::json detail = {{"event", std::string(event)}, {"id", id}, {"payload", payload}};
-    // ASCII-only JSON is a JavaScript expression whatever the payload holds.
-    const std::string detail_text = detail.dump(-1, ' ', true, nlohmann::json::error_handler_t::replace);
-    std::string origins = "[";
-    for (const std::string& origin : own_origins_) {
-        if (origins.size() > 1) origins += ", ";
-        origins += json_string_literal(origin);
+void EventHub::deliver(const PageListener& listener, std::string_view event, const nlohmann::json& payload) {
+    const nlohmann::json detail = {{"event", std::string(event)}, {"id", listener.id}, {"payload", payload}};
+    // ASCII only, no indentation: one line, whatever the payload holds.
+    std::string text = detail.dump(-1, ' ', true, nlohmann::json::error_handler_t::replace);
+    Waiting& waiting = waiting_[listener.document];
+    if (waiting.details.size() >= limits_.waiting_events || text.size() > limits_.waiting_bytes ||
+        waiting.bytes > limits_.waiting_bytes - text.size()) {
+        return;
     }
-    origins += "]";
-    // The script runs in whatever document the window shows when it arrives: it checks
-    // that this is still one of the application's own before it hands anything over.
-    return "(function () {\n  if (" + origins + ".indexOf(self.origin) < 0) return;\n  window.dispatchEvent(new CustomEvent(" +
-           json_string_literal(PAGE_EVENT_TYPE) + ", {detail: " + detail_text + "}));\n})();";
+    waiting.bytes += text.size();
+    waiting.details.push_back(std::move(text));
+    if (ready_) ready_(listener.document);
 }
 
-void EventHub::emit(Application& app, std::string_view event, std::optional<std::string_view> target,
-                    const nlohmann::json& payload) {
+void EventHub::emit(std::string_view event, std::optional<std::string_view> target, const nlohmann::json& payload) {
     // Copies: a listener may listen or emit in turn.
     std::vector<HostListener> host;
     for (auto [it, end] = host_.equal_range(event); it != end; ++it) host.push_back(it->second);
@@ -64,11 +59,24 @@ void EventHub::emit(Application& app, std::string_view event, std::optional<std:
         if (listener.event == event && (!target || listener.window == *target)) pages.push_back(listener);
     }
     for (const HostListener& listener : host) listener(payload);
-    for (const PageListener& listener : pages) {
-        if (Window* window = app.find_window(listener.window)) {
-            (void)window->webview().evaluate_script(delivery_script(event, listener.id, payload));
-        }
+    for (const PageListener& listener : pages) deliver(listener, event, payload);
+}
+
+void EventHub::emit_to_document(std::string_view document, std::string_view event, const nlohmann::json& payload) {
+    std::vector<PageListener> pages;
+    for (const PageListener& listener : pages_) {
+        if (listener.event == event && listener.document == document) pages.push_back(listener);
     }
+    for (const PageListener& listener : pages) deliver(listener, event, payload);
+}
+
+std::vector<std::string> EventHub::take(std::string_view document) {
+    const auto it = waiting_.find(document);
+    if (it == waiting_.end()) return {};
+    std::vector<std::string> details(std::make_move_iterator(it->second.details.begin()),
+                                     std::make_move_iterator(it->second.details.end()));
+    waiting_.erase(it);
+    return details;
 }
 
 }  // namespace orvanta::toolkit::ops
@@ -92,29 +100,29 @@ void add_event_operations(OperationTable& table, EventHub& hub) {
     table.add("event.listen", [events](const CallContext& c, const Json& args) -> CallResult {
         auto event = event_argument(args, "event");
         if (!event) return invalid_argument(event.error().description);
-        return Json(events->listen_page(std::string(c.window), *event));
+        return Json(events->listen_page(std::string(c.window), std::string(c.document), *event));
     });
     table.add("event.unlisten", [events](const CallContext& c, const Json& args) -> CallResult {
         if (!args.contains("id") || !args["id"].is_number_unsigned()) {
             return invalid_argument("the argument \"id\" must be a listener number");
         }
-        if (!events->unlisten_page(c.window, args["id"].get<std::uint64_t>())) {
-            return CallError{std::string(FAILED), "no such listener in this window"};
+        if (!events->unlisten_page(c.document, args["id"].get<std::uint64_t>())) {
+            return CallError{std::string(FAILED), "no such listener in this document"};
         }
         return Json(nullptr);
     });
-    table.add("event.emit", [events](const CallContext& c, const Json& args) -> CallResult {
+    table.add("event.emit", [events](const CallContext&, const Json& args) -> CallResult {
         auto event = event_argument(args, "event");
         if (!event) return invalid_argument(event.error().description);
-        events->emit(c.app, *event, std::nullopt, args.value("payload", Json(nullptr)));
+        events->emit(*event, std::nullopt, args.value("payload", Json(nullptr)));
         return Json(nullptr);
     });
-    table.add("event.emit_to", [events](const CallContext& c, const Json& args) -> CallResult {
+    table.add("event.emit_to", [events](const CallContext&, const Json& args) -> CallResult {
         auto event = event_argument(args, "event");
         if (!event) return invalid_argument(event.error().description);
         auto target = text_argument(args, "target");
         if (!target) return invalid_argument(target.error().description);
-        events->emit(c.app, *event, *target, args.value("payload", Json(nullptr)));
+        events->emit(*event, *target, args.value("payload", Json(nullptr)));
         return Json(nullptr);
     });
 }

@@ -1,10 +1,13 @@
 #pragma once
 // Events between pages and the host: a page listens through the channel and is told of an
 // event by a DOM event on its window; host code listens with a callback. Emitting reaches
-// both. Page listeners belong to a window's current document and are dropped when the
-// window starts loading another one.
+// both. A page listener belongs to the document that registered it, frames included, and
+// ends with it; events reach that document alone, through the channel's own request, so
+// neither another document in the window nor a script of the page decides where they go.
 
+#include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <optional>
@@ -13,48 +16,66 @@
 #include <vector>
 #include <nlohmann/json.hpp>
 
-#include "toolkit/api.h"
-
 namespace orvanta::toolkit::ops {
 
-// The DOM event a page's window receives for each of its listeners that an event reaches:
-// a CustomEvent whose detail is {"event", "id", "payload"}.
+// The DOM event a document's window receives for each of its listeners that an event
+// reaches: a CustomEvent whose detail is {"event", "id", "payload"}.
 inline constexpr std::string_view PAGE_EVENT_TYPE = "orvanta:event";
 
 // Letters, digits and "-", "/", ":", "_", "." only; not empty.
 bool is_valid_event_name(std::string_view name);
 
+struct EventLimits {
+    // What one document may have waiting that it has not taken yet (its scripts are busy or
+    // blocked); later events for it are dropped.
+    std::size_t waiting_events = 1024;
+    std::size_t waiting_bytes = std::size_t{16} << 20;
+};
+
 class EventHub {
 public:
     using HostListener = std::function<void(const nlohmann::json& payload)>;
+    // Told when a document has events waiting, so that the transport can hand them over.
+    using Ready = std::function<void(std::string_view document)>;
 
-    // `own_origins`: the origins whose documents may receive events (the front end's); a
-    // delivery that lands in a document of any other origin does nothing there.
-    explicit EventHub(std::vector<std::string> own_origins);
+    explicit EventHub(EventLimits limits = {}) : limits_(limits) {}
+    void on_ready(Ready ready) { ready_ = std::move(ready); }
 
     void listen_host(std::string event, HostListener listener);
-    std::uint64_t listen_page(std::string window, std::string event);
-    // false when the window has no such listener
-    bool unlisten_page(std::string_view window, std::uint64_t id);
-    void drop_page_listeners(std::string_view window);
+    std::uint64_t listen_page(std::string window, std::string document, std::string event);
+    // false when the document has no such listener
+    bool unlisten_page(std::string_view document, std::uint64_t id);
+    // The document has gone: its listeners and whatever it had not taken yet go with it.
+    void drop_document(std::string_view document);
 
     // Every host listener of the event, then the page listeners of every window, or of the
     // window labelled `target` only.
-    void emit(Application& app, std::string_view event, std::optional<std::string_view> target,
-              const nlohmann::json& payload);
+    void emit(std::string_view event, std::optional<std::string_view> target, const nlohmann::json& payload);
+    // The page listeners of one document only: what its own menu or tray icon reports.
+    void emit_to_document(std::string_view document, std::string_view event, const nlohmann::json& payload);
 
-    // The script that hands one event to one listener in a page.
-    std::string delivery_script(std::string_view event, std::uint64_t id, const nlohmann::json& payload) const;
+    // The document's waiting events, oldest first, each the JSON text of its detail; the
+    // queue is empty afterwards. The texts are ASCII and hold no line break.
+    std::vector<std::string> take(std::string_view document);
 
 private:
     struct PageListener {
         std::uint64_t id;
         std::string window;
+        std::string document;
         std::string event;
     };
-    std::vector<std::string> own_origins_;
+    struct Waiting {
+        std::deque<std::string> details;
+        std::size_t bytes = 0;
+    };
+    void deliver(const PageListener& listener, std::string_view event, const nlohmann::json& payload);
+
+    EventLimits limits_;
+    Ready ready_;
     std::multimap<std::string, HostListener, std::less<>> host_;
     std::vector<PageListener> pages_;
+    std::map<std::string, Waiting, std::less<>> waiting_;
     std::uint64_t next_id_ = 1;
 };
 

@@ -46,6 +46,7 @@ struct CallContext {
     Application& app;
     const config::EmbeddedConfig& config;
     std::string_view window;             // the caller's window label
+    std::string_view document;           // the calling document's token: what it makes is its own
     const config::Scope* scope = nullptr;  // the kept grant's scope, if it names one
 };
 
@@ -63,12 +64,25 @@ private:
     std::map<std::string, Operation, std::less<>> operations_;
 };
 
-// Checks the call, then runs it. `args_text` is the JSON text the page sent; anything but
-// an object or null is an invalid argument, but only once the call is allowed, so that a
+// How deep arrays and objects may nest in a call's arguments. Copying and printing a JSON
+// value recurses once per level on the thread that answers calls; at this depth that stays
+// far from the end of any stack.
+inline constexpr std::size_t MAX_ARGUMENT_DEPTH = 128;
+
+// Whether the JSON text nests no deeper than `limit` (a scalar is depth 0). Reads the text
+// once, without building anything, and stops at the first level too deep.
+bool nests_within(std::string_view json_text, std::size_t limit);
+
+// Checks the call, then runs it for the document `document` (its token). `args_text` is the
+// JSON text the page sent; anything but an object or null, or a value nested deeper than
+// MAX_ARGUMENT_DEPTH, is an invalid argument, but only once the call is allowed, so that a
 // refused caller learns nothing from the shape of its arguments.
 CallResult handle_page_call(const OperationTable& table, Application& app, const config::EmbeddedConfig& config,
                             std::string_view operation, std::string_view args_text,
-                            const permissions::Caller& caller);
+                            const permissions::Caller& caller, std::string_view document);
+
+// The refusal a page gets for every call it may not make, whatever the reason.
+CallError refusal(std::string_view operation);
 
 // The reply as the page receives it: {"result": ...} or {"error": {"code", "message"}}.
 std::string encode_reply(const CallResult& result);

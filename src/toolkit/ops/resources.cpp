@@ -28,12 +28,12 @@ ResourceTable::~ResourceTable() {
     }
 }
 
-Result<std::uint64_t> ResourceTable::add(std::string_view window, std::unique_ptr<Resource> resource) {
+Result<std::uint64_t> ResourceTable::add(std::string_view owner, std::unique_ptr<Resource> resource) {
     if (!resource) return make_error("no resource");
     std::size_t count = 0;
     std::size_t bytes = 0;
     for (const auto& [id, entry] : entries_) {
-        if (entry.window != window) continue;
+        if (entry.owner != owner) continue;
         ++count;
         bytes += entry.resource->weight();
     }
@@ -46,20 +46,20 @@ Result<std::uint64_t> ResourceTable::add(std::string_view window, std::unique_pt
                           std::to_string(limits_.bytes_per_document >> 20) + " MiB");
     }
     const std::uint64_t id = next_id_++;
-    entries_.emplace(id, Entry{std::string(window), std::move(resource)});
+    entries_.emplace(id, Entry{std::string(owner), std::move(resource)});
     return id;
 }
 
-Resource* ResourceTable::find(std::string_view window, std::uint64_t id, std::optional<ResourceKind> kind) const {
+Resource* ResourceTable::find(std::string_view owner, std::uint64_t id, std::optional<ResourceKind> kind) const {
     const auto it = entries_.find(id);
-    if (it == entries_.end() || it->second.window != window) return nullptr;
+    if (it == entries_.end() || it->second.owner != owner) return nullptr;
     if (kind && it->second.resource->kind() != *kind) return nullptr;
     return it->second.resource.get();
 }
 
-bool ResourceTable::close(std::string_view window, std::uint64_t id) {
+bool ResourceTable::close(std::string_view owner, std::uint64_t id) {
     const auto it = entries_.find(id);
-    if (it == entries_.end() || it->second.window != window) return false;
+    if (it == entries_.end() || it->second.owner != owner) return false;
     // Out of the table before it is destroyed: its destructor may reach the table again.
     std::unique_ptr<Resource> resource = std::move(it->second.resource);
     entries_.erase(it);
@@ -67,10 +67,10 @@ bool ResourceTable::close(std::string_view window, std::uint64_t id) {
     return true;
 }
 
-void ResourceTable::release_document(std::string_view window) {
+void ResourceTable::release_document(std::string_view owner) {
     std::vector<std::unique_ptr<Resource>> gone;
     for (auto it = entries_.begin(); it != entries_.end();) {
-        if (it->second.window == window) {
+        if (it->second.owner == owner) {
             gone.push_back(std::move(it->second.resource));
             it = entries_.erase(it);
         } else {
@@ -80,10 +80,10 @@ void ResourceTable::release_document(std::string_view window) {
     while (!gone.empty()) gone.pop_back();
 }
 
-std::vector<std::uint64_t> ResourceTable::ids(std::string_view window) const {
+std::vector<std::uint64_t> ResourceTable::ids(std::string_view owner) const {
     std::vector<std::uint64_t> out;
     for (const auto& [id, entry] : entries_) {
-        if (entry.window == window) out.push_back(id);
+        if (entry.owner == owner) out.push_back(id);
     }
     return out;
 }
@@ -91,7 +91,7 @@ std::vector<std::uint64_t> ResourceTable::ids(std::string_view window) const {
 std::optional<std::string> ResourceTable::owner(std::uint64_t id) const {
     const auto it = entries_.find(id);
     if (it == entries_.end()) return std::nullopt;
-    return it->second.window;
+    return it->second.owner;
 }
 
 }  // namespace orvanta::toolkit::ops

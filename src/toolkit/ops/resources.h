@@ -1,9 +1,10 @@
 #pragma once
 // Host objects a page creates through the channel (images, menus and their items, tray
-// icons), each known to the page by a number. Every one belongs to the document of the
-// window that created it: only calls from that window reach it, and all of a window's go
-// when its document does (navigation, reload, the window closing). The table bounds what
-// one document may hold, so that a page cannot exhaust the host's memory with them.
+// icons), each known to the page by a number. Every one belongs to the document that created
+// it (its owner, named by the document's channel token): only calls from that document reach
+// it, and all of a document's go when it does (navigation, reload, a removed frame, the
+// window closing). The table bounds what one document may hold, so that a page cannot
+// exhaust the host's memory with them.
 
 #include <cstddef>
 #include <cstdint>
@@ -42,29 +43,29 @@ public:
     ResourceTable& operator=(const ResourceTable&) = delete;
     ~ResourceTable();
 
-    // A new number, never given before, or an error when the window's document is at one of
-    // its limits (the resource is then destroyed).
-    Result<std::uint64_t> add(std::string_view window, std::unique_ptr<Resource> resource);
+    // A new number, never given before, or an error when the owner is at one of its limits
+    // (the resource is then destroyed).
+    Result<std::uint64_t> add(std::string_view owner, std::unique_ptr<Resource> resource);
 
-    // The resource of that number if `window` owns it and it is of `kind` (any kind when none
+    // The resource of that number if `owner` owns it and it is of `kind` (any kind when none
     // is named); nullptr otherwise, whoever else may own it.
-    Resource* find(std::string_view window, std::uint64_t id, std::optional<ResourceKind> kind = std::nullopt) const;
+    Resource* find(std::string_view owner, std::uint64_t id, std::optional<ResourceKind> kind = std::nullopt) const;
 
-    // Releases one; false when the window owns no resource of that number.
-    bool close(std::string_view window, std::uint64_t id);
+    // Releases one; false when the owner has no resource of that number.
+    bool close(std::string_view owner, std::uint64_t id);
 
-    // Releases every resource of the window's document, newest first.
-    void release_document(std::string_view window);
+    // Releases every resource of the owner, newest first.
+    void release_document(std::string_view owner);
 
-    // The numbers the window owns, oldest first.
-    std::vector<std::uint64_t> ids(std::string_view window) const;
+    // The numbers the owner has, oldest first.
+    std::vector<std::uint64_t> ids(std::string_view owner) const;
 
-    // The window that owns the resource, if any.
+    // The owner of the resource, if any.
     std::optional<std::string> owner(std::uint64_t id) const;
 
 private:
     struct Entry {
-        std::string window;
+        std::string owner;
         std::unique_ptr<Resource> resource;
     };
     ResourceLimits limits_;

@@ -1,15 +1,27 @@
 #pragma once
 // The transport of the page-to-host channel over Qt WebEngine: a scheme handler that
 // answers the pages' requests, and a per-page request interceptor that stamps each of them
-// with the secret of the window whose page made it. What a call may do is decided above,
-// from the window that secret names and from the initiator the engine reports; nothing the
-// page writes into the request takes part.
+// with the secret of the window whose page made it. The handler also keeps the channel's
+// documents: each is open for as long as the engine keeps its hold request open, and the
+// engine cancels that request when the document goes. What a call may do is decided above,
+// from the window the secret names and from the initiator the engine reports; nothing the
+// page writes into the request takes part, and the document token only says which of the
+// caller's documents a call belongs to.
 
 #include <QByteArray>
+#include <QPointer>
+#include <QUrl>
 #include <QWebEngineUrlRequestInterceptor>
 #include <QWebEngineUrlSchemeHandler>
 #include <functional>
+#include <map>
 #include <string>
+#include <vector>
+
+#include "common/result.h"
+#include "toolkit/ops/documents.h"
+
+class QWebEngineUrlRequestJob;
 
 namespace orvanta::toolkit::qt {
 
@@ -32,18 +44,63 @@ private:
     QByteArray secret_;
 };
 
+// One request to the channel, as the engine delivered it.
+struct ChannelRequest {
+    QByteArray secret;     // the window's, as the interceptor stamped it; empty when absent
+    QUrl initiator;        // the origin of the document that made the request
+    std::string document;  // the token the request names, as written
+    std::string operation;
+    std::string args;
+};
+
+// What the handler asks of the application.
+struct ChannelHost {
+    // The window a document of this caller may be opened in: the window the secret names,
+    // when the initiator is one of the application's own pages; an error otherwise.
+    std::function<Result<std::string>(const ChannelRequest& request)> admit;
+    // The reply text to a call of an open document of the window.
+    std::function<std::string(const ChannelRequest& request, const std::string& window)> answer;
+    // The reply text to a call that is refused before it is judged.
+    std::function<std::string(const ChannelRequest& request)> refuse;
+    // The document has gone: release what it made.
+    std::function<void(const std::string& document)> gone;
+    // The document's waiting events, as JSON texts.
+    std::function<std::vector<std::string>(const std::string& document)> take_events;
+};
+
 class ChannelSchemeHandler final : public QWebEngineUrlSchemeHandler {
     Q_OBJECT
 public:
-    // Answers one call: the window secret from the request (empty when absent), the
-    // initiator the engine reports, the operation and the argument text, both decoded.
-    using Answer = std::function<std::string(const QByteArray& secret, const QUrl& initiator,
-                                             const std::string& operation, const std::string& args)>;
-    ChannelSchemeHandler(Answer answer, QObject* parent);
+    ChannelSchemeHandler(ChannelHost host, QObject* parent);
+    ~ChannelSchemeHandler() override;
     void requestStarted(QWebEngineUrlRequestJob* job) override;
 
+    // The document has events waiting: hand them to its events request, if one is open.
+    void events_waiting(const std::string& document);
+    // Every open document of the window is gone.
+    void close_window(const std::string& window);
+    // Stops calling the host: the application is going.
+    void detach();
+
 private:
-    Answer answer_;
+    struct Waiting {
+        QPointer<QWebEngineUrlRequestJob> job;
+        ChannelRequest request;
+    };
+    void hold(QWebEngineUrlRequestJob* job, ChannelRequest request);
+    void serve(QWebEngineUrlRequestJob* job, ChannelRequest request, bool may_wait);
+    void serve_events(QWebEngineUrlRequestJob* job, const std::string& document);
+    void hold_ended(const std::string& document);
+    void end_document(const std::string& document);
+    void stop_waiting(QWebEngineUrlRequestJob* job);
+
+    ChannelHost host_;
+    bool attached_ = true;
+    ops::DocumentRegistry documents_;
+    std::map<std::string, QPointer<QWebEngineUrlRequestJob>> holds_;
+    std::map<std::string, QPointer<QWebEngineUrlRequestJob>> polls_;
+    // Calls of documents whose hold has not arrived yet, oldest first.
+    std::vector<Waiting> waiting_;
 };
 
 }  // namespace orvanta::toolkit::qt

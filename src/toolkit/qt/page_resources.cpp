@@ -142,7 +142,7 @@ constexpr ResourceKind KIND_OF<TrayResource> = ResourceKind::Tray;
 
 template <typename T>
 T* find_resource(PageResources& resources, const CallContext& context, std::uint64_t id) {
-    return static_cast<T*>(resources.table().find(context.window, id, KIND_OF<T>));
+    return static_cast<T*>(resources.table().find(context.document, id, KIND_OF<T>));
 }
 
 CallError unknown(ResourceKind kind, std::uint64_t id) {
@@ -174,7 +174,7 @@ Result<QImage> decode_image(const QByteArray& bytes) {
 }
 
 CallResult keep_image(PageResources& resources, const CallContext& context, QImage image) {
-    auto id = resources.table().add(context.window, std::make_unique<ImageResource>(std::move(image)));
+    auto id = resources.table().add(context.document, std::make_unique<ImageResource>(std::move(image)));
     if (!id) return failed(id.error().description);
     return Json(*id);
 }
@@ -311,10 +311,10 @@ struct MenuEntryRef {
 
 // A menu item or a (sub)menu of the caller's, as something a menu can hold.
 Result<MenuEntryRef> entry_of(PageResources& resources, const CallContext& context, std::uint64_t id) {
-    if (auto* item = static_cast<ItemResource*>(resources.table().find(context.window, id, ResourceKind::MenuItem))) {
+    if (auto* item = static_cast<ItemResource*>(resources.table().find(context.document, id, ResourceKind::MenuItem))) {
         return MenuEntryRef{item->action.get(), nullptr};
     }
-    if (auto* menu = static_cast<MenuResource*>(resources.table().find(context.window, id, ResourceKind::Menu))) {
+    if (auto* menu = static_cast<MenuResource*>(resources.table().find(context.document, id, ResourceKind::Menu))) {
         return MenuEntryRef{menu->menu->menuAction(), menu->menu.get()};
     }
     return make_error("this page has no menu or menu item numbered " + std::to_string(id));
@@ -323,7 +323,7 @@ Result<MenuEntryRef> entry_of(PageResources& resources, const CallContext& conte
 Json describe(PageResources& resources, const CallContext& context, QAction* action) {
     const auto rid = rid_of(action);
     Json out = {{"rid", rid ? Json(*rid) : Json(nullptr)}};
-    ops::Resource* resource = rid ? resources.table().find(context.window, *rid) : nullptr;
+    ops::Resource* resource = rid ? resources.table().find(context.document, *rid) : nullptr;
     if (auto* menu = dynamic_cast<MenuResource*>(resource)) {
         out["id"] = menu->id;
         out["kind"] = "submenu";
@@ -464,9 +464,9 @@ Result<std::uint64_t> create_entry(PageResources& resources, const CallContext& 
                 menu->addAction(entry->action);
             }
         }
-        auto rid = resources.table().add(context.window, std::move(resource));
+        auto rid = resources.table().add(context.document, std::move(resource));
         if (!rid) return rid;
-        auto* stored = static_cast<MenuResource*>(resources.table().find(context.window, *rid));
+        auto* stored = static_cast<MenuResource*>(resources.table().find(context.document, *rid));
         if (stored->id.empty()) stored->id = generated_item_id(*rid);
         menu->menuAction()->setProperty(RID_PROPERTY, QVariant::fromValue<qulonglong>(*rid));
         return rid;
@@ -509,15 +509,15 @@ Result<std::uint64_t> create_entry(PageResources& resources, const CallContext& 
         auto icon = optional_argument<std::uint64_t>(args, "icon");
         if (!icon) return icon.error();
         if (*icon) {
-            auto* image = static_cast<ImageResource*>(resources.table().find(context.window, **icon, ResourceKind::Image));
+            auto* image = static_cast<ImageResource*>(resources.table().find(context.document, **icon, ResourceKind::Image));
             if (!image) return make_error("this page has no image numbered " + std::to_string(**icon));
             action->setIcon(icon_of(image->image));
         }
     }
     if (*id) item.id = **id;
-    auto rid = resources.table().add(context.window, std::move(resource));
+    auto rid = resources.table().add(context.document, std::move(resource));
     if (!rid) return rid;
-    auto* stored = static_cast<ItemResource*>(resources.table().find(context.window, *rid));
+    auto* stored = static_cast<ItemResource*>(resources.table().find(context.document, *rid));
     if (stored->id.empty()) stored->id = generated_item_id(*rid);
     action->setProperty(RID_PROPERTY, QVariant::fromValue<qulonglong>(*rid));
     if (!stored->predefined.empty()) {
@@ -525,9 +525,9 @@ Result<std::uint64_t> create_entry(PageResources& resources, const CallContext& 
     } else {
         // A chosen item (click, keyboard or accelerator) is reported to its page.
         QObject::connect(action, &QAction::triggered, action,
-                         [emit = resources.host().emit, window = std::string(context.window), rid = *rid,
+                         [emit = resources.host().emit, document = std::string(context.document), rid = *rid,
                           item_id = stored->id] {
-                             emit(window, "menu", Json{{"rid", rid}, {"id", item_id}});
+                             emit(document, "menu", Json{{"rid", rid}, {"id", item_id}});
                          });
     }
     return rid;
@@ -714,14 +714,15 @@ void add_menu_operations(ops::OperationTable& table, PageResources& owner) {
               }));
     table.add("menu.set_as_app_menu", on_menu(*r, [](PageResources& resources, const CallContext& context, QMenu&,
                                                      MenuResource&, const Json& args) -> CallResult {
-                  resources.app_menu = std::make_pair(std::string(context.window), args["rid"].get<std::uint64_t>());
+                  resources.app_menu = std::make_pair(std::string(context.document), args["rid"].get<std::uint64_t>());
                   resources.refresh_menu_bars();
                   return Json(nullptr);
               }));
     table.add("menu.set_as_window_menu", on_menu(*r, [](PageResources& resources, const CallContext& context, QMenu&,
                                                         MenuResource&, const Json& args) -> CallResult {
                   // The caller's own window only: a page dresses its own window.
-                  resources.window_menus[std::string(context.window)] = args["rid"].get<std::uint64_t>();
+                  resources.window_menus[std::string(context.window)] =
+                      std::make_pair(std::string(context.document), args["rid"].get<std::uint64_t>());
                   resources.refresh_menu_bars();
                   return Json(nullptr);
               }));
@@ -872,7 +873,7 @@ void add_tray_operations(ops::OperationTable& table, PageResources& owner) {
         auto left = optional_argument<bool>(args, "show_menu_on_left_click");
         if (!left) return ops::invalid_argument(left.error().description);
         if (*id) {
-            for (std::uint64_t other : r->table().ids(context.window)) {
+            for (std::uint64_t other : r->table().ids(context.document)) {
                 auto* tray = find_resource<TrayResource>(*r, context, other);
                 if (tray && tray->id == **id) return ops::invalid_argument("this page already has a tray icon \"" + **id + "\"");
             }
@@ -886,17 +887,17 @@ void add_tray_operations(ops::OperationTable& table, PageResources& owner) {
         if (*tooltip) tray.icon->setToolTip(to_qstring(**tooltip));
         if (*title) tray.title = **title;
         tray.menu_on_left_click = left->value_or(false);
-        auto rid = r->table().add(context.window, std::move(resource));
+        auto rid = r->table().add(context.document, std::move(resource));
         if (!rid) return failed(rid.error().description);
         auto* stored = find_resource<TrayResource>(*r, context, *rid);
         stored->id = id->value_or("tray-" + std::to_string(*rid));
         QObject::connect(stored->icon.get(), &QSystemTrayIcon::activated, stored->icon.get(),
-                         [stored, emit = r->host().emit, window = std::string(context.window), rid = *rid](
+                         [stored, emit = r->host().emit, document = std::string(context.document), rid = *rid](
                              QSystemTrayIcon::ActivationReason reason) {
                              if (reason == QSystemTrayIcon::Trigger && stored->menu_on_left_click && stored->menu) {
                                  stored->menu->popup(QCursor::pos());
                              }
-                             emit(window, "tray",
+                             emit(document, "tray",
                                   Json{{"rid", rid}, {"id", stored->id}, {"click", tray_click(reason).toStdString()}});
                          });
         // Where the desktop has no tray, this shows nothing; that is not an error.
@@ -906,7 +907,7 @@ void add_tray_operations(ops::OperationTable& table, PageResources& owner) {
     table.add("tray.get", [r](const CallContext& context, const Json& args) -> CallResult {
         auto id = ops::text_argument(args, "id");
         if (!id) return ops::invalid_argument(id.error().description);
-        for (std::uint64_t rid : r->table().ids(context.window)) {
+        for (std::uint64_t rid : r->table().ids(context.document)) {
             auto* tray = find_resource<TrayResource>(*r, context, rid);
             if (tray && tray->id == *id) return Json(rid);
         }
@@ -916,7 +917,7 @@ void add_tray_operations(ops::OperationTable& table, PageResources& owner) {
         auto rid = number_argument(args, "rid");
         if (!rid) return ops::invalid_argument(rid.error().description);
         if (!find_resource<TrayResource>(*r, context, *rid)) return unknown(ResourceKind::Tray, *rid);
-        (void)r->table().close(context.window, *rid);
+        (void)r->table().close(context.document, *rid);
         return Json(nullptr);
     });
     table.add("tray.set_icon", on_tray(*r, set_tray_icon));
@@ -1022,7 +1023,7 @@ void add_image_operations(ops::OperationTable& table, PageResources& owner) {
     table.add("resource.close", [r](const CallContext& context, const Json& args) -> CallResult {
         auto rid = number_argument(args, "rid");
         if (!rid) return ops::invalid_argument(rid.error().description);
-        if (!r->table().close(context.window, *rid)) return failed("this page has no resource numbered " + std::to_string(*rid));
+        if (!r->table().close(context.document, *rid)) return failed("this page has no resource numbered " + std::to_string(*rid));
         r->refresh_menu_bars();
         return Json(nullptr);
     });
@@ -1096,12 +1097,12 @@ void PageResources::add_operations(ops::OperationTable& table) {
     add_path_operations(table, host_.identifier);
 }
 
-void PageResources::release_document(std::string_view window) {
-    if (app_menu && app_menu->first == window) app_menu.reset();
-    if (auto it = window_menus.find(window); it != window_menus.end()) window_menus.erase(it);
+void PageResources::release_document(std::string_view document) {
+    if (app_menu && app_menu->first == document) app_menu.reset();
+    std::erase_if(window_menus, [&](const auto& entry) { return entry.second.first == document; });
     // The shell's menu bar back before the menus it showed are destroyed.
     refresh_menu_bars();
-    table_.release_document(window);
+    table_.release_document(document);
 }
 
 void PageResources::refresh_menu_bars() {
@@ -1113,7 +1114,9 @@ void PageResources::refresh_menu_bars() {
         QtWindow* window = host_.find_window(label);
         if (!window) continue;
         QMenu* shown = nullptr;
-        if (auto it = window_menus.find(label); it != window_menus.end()) shown = menu_of(label, it->second);
+        if (auto it = window_menus.find(label); it != window_menus.end()) {
+            shown = menu_of(it->second.first, it->second.second);
+        }
         if (!shown && app_menu) shown = menu_of(app_menu->first, app_menu->second);
         bool& showing = showing_page_menu_[label];
         if (!shown && !showing) continue;  // the shell's own bar is already there

@@ -1,7 +1,8 @@
 #pragma once
 // The host objects pages build through the channel, over Qt: images (QImage), menus and
 // their items (QMenu, QAction), tray icons (QSystemTrayIcon), and the path operations. Each
-// object is a resource of the calling window's current document (toolkit/ops/resources.h).
+// object is a resource of the document that made it (toolkit/ops/resources.h), known by the
+// document's channel token.
 
 #include <QPointer>
 #include <functional>
@@ -26,8 +27,8 @@ struct ResourceHost {
     std::function<QtWindow*(std::string_view label)> find_window;
     // Shows the page's menu as the window's menu bar, or the shell's own when null.
     std::function<void(QtWindow& window, QMenu* page_menu)> show_menu_bar;
-    // Hands an event to the page listeners of one window.
-    std::function<void(std::string_view window, std::string_view event, const nlohmann::json& payload)> emit;
+    // Hands an event to the page listeners of one document: what its menu or tray icon reports.
+    std::function<void(std::string_view document, std::string_view event, const nlohmann::json& payload)> emit;
     std::string identifier;    // names the application's own folders
     std::string product_name;  // for the default menu
 };
@@ -40,16 +41,18 @@ public:
     PageResources& operator=(const PageResources&) = delete;
 
     void add_operations(ops::OperationTable& table);
-    // The window's document is going (a new one is loading, or the window closed).
-    void release_document(std::string_view window);
+    // The document has gone: everything it made goes, and a menu bar it had set with it.
+    void release_document(std::string_view document);
 
     ops::ResourceTable& table() { return table_; }
     const ResourceHost& host() const { return host_; }
     // Brings every window's menu bar in line with the menus pages made theirs.
     void refresh_menu_bars();
 
+    // The menus pages made their windows' bars: the owning document and the menu's number;
+    // for one window by its label, or for every window without one.
     std::optional<std::pair<std::string, std::uint64_t>> app_menu;
-    std::map<std::string, std::uint64_t, std::less<>> window_menus;
+    std::map<std::string, std::pair<std::string, std::uint64_t>, std::less<>> window_menus;
 
 private:
     ResourceHost host_;

@@ -45,8 +45,7 @@ QtApplication::QtApplication(std::unique_ptr<QApplication> qapp, config::Embedde
       config_(std::move(config)),
       services_(std::move(services)),
       setup_(std::move(setup)),
-      shortcuts_(std::make_unique<ShortcutRouter>()),
-      events_(std::vector<std::string>{config_.frontend_base.origin()}) {
+      shortcuts_(std::make_unique<ShortcutRouter>()) {
     for (auto& service : services_) {
         if (!opener_) opener_ = dynamic_cast<Opener*>(service.get());
         if (!deep_links_) deep_links_ = dynamic_cast<DeepLinks*>(service.get());
@@ -64,12 +63,23 @@ QtApplication::QtApplication(std::unique_ptr<QApplication> qapp, config::Embedde
     profile_->setCachePath(storage_->cache_path());
     profile_->installUrlSchemeHandler(QByteArray::fromStdString(config_.content_scheme),
                                       new ContentSchemeHandler(config_.policy_text(), profile_));
-    profile_->installUrlSchemeHandler(
-        QByteArray::fromStdString(config_.channel_scheme),
-        new ChannelSchemeHandler(
-            [this](const QByteArray& secret, const QUrl& initiator, const std::string& operation,
-                   const std::string& args) { return answer_page_call(secret, initiator, operation, args); },
-            profile_));
+    channel_ = new ChannelSchemeHandler(
+        ChannelHost{
+            [this](const ChannelRequest& request) { return admit_document(request); },
+            [this](const ChannelRequest& request, const std::string& window) {
+                return answer_page_call(request, window);
+            },
+            [](const ChannelRequest& request) { return ops::encode_reply(ops::refusal(request.operation)); },
+            [this](const std::string& document) {
+                events_.drop_document(document);
+                if (resources_) resources_->release_document(document);
+            },
+            [this](const std::string& document) { return events_.take(document); }},
+        profile_);
+    profile_->installUrlSchemeHandler(QByteArray::fromStdString(config_.channel_scheme), channel_);
+    events_.on_ready([this](std::string_view document) {
+        if (channel_) channel_->events_waiting(std::string(document));
+    });
     QObject::connect(profile_, &QWebEngineProfile::downloadRequested, profile_,
                      [this](QWebEngineDownloadRequest* request) { download_requested(request); });
 
@@ -108,8 +118,8 @@ QtApplication::QtApplication(std::unique_ptr<QApplication> qapp, config::Embedde
         [this] { return open_window_labels(); },
         [this](std::string_view label) { return open_window(label); },
         [this](QtWindow& window, QMenu* page_menu) { show_menu_bar(window, page_menu); },
-        [this](std::string_view window, std::string_view event, const nlohmann::json& payload) {
-            events_.emit(*this, event, window, payload);
+        [this](std::string_view document, std::string_view event, const nlohmann::json& payload) {
+            events_.emit_to_document(document, event, payload);
         },
         config_.identifier, config_.product_name});
     resources_->add_operations(operations_);
@@ -119,28 +129,40 @@ QtApplication::QtApplication(std::unique_ptr<QApplication> qapp, config::Embedde
     }
 }
 
-std::string QtApplication::answer_page_call(const QByteArray& secret, const QUrl& initiator,
-                                            const std::string& operation, const std::string& args) {
+Result<std::string> QtApplication::admit_document(const ChannelRequest& request) const {
     // The window is the one whose page the engine sent the request from (its interceptor
     // wrote the secret); the document is the request's initiator as the engine knows it.
-    std::string label;
-    if (const auto it = window_secrets_.find(secret); !secret.isEmpty() && it != window_secrets_.end()) {
-        label = it->second;
+    const auto secret = window_secrets_.find(request.secret);
+    if (request.secret.isEmpty() || secret == window_secrets_.end() || !open_window(secret->second)) {
+        return make_error("no window of ours sent the request");
     }
-    std::optional<url::Url> document;
-    if (initiator.isValid() && !initiator.isRelative()) {
-        if (auto parsed = from_qurl(initiator)) document = std::move(parsed).value();
-    }
+    const auto document = document_address(request.initiator);
+    if (!document || !config::is_own_page(*document, config_)) return make_error("not one of the application's pages");
+    return secret->second;
+}
+
+std::optional<url::Url> QtApplication::document_address(const QUrl& initiator) {
+    if (!initiator.isValid() || initiator.isRelative()) return std::nullopt;
+    auto parsed = from_qurl(initiator);
+    if (!parsed) return std::nullopt;
+    return std::move(parsed).value();
+}
+
+std::string QtApplication::answer_page_call(const ChannelRequest& request, const std::string& window) {
+    const std::optional<url::Url> document = document_address(request.initiator);
     permissions::Caller caller{{}, {}, document ? &*document : nullptr};
-    if (const auto it = windows_.find(label); it != windows_.end() && it->second->widget()) {
-        caller.window = it->first;
-        caller.webview = it->second->webview().label();
+    if (QtWindow* open = open_window(window)) {
+        caller.window = window;
+        caller.webview = open->webview().label();
     }
-    return ops::encode_reply(ops::handle_page_call(operations_, *this, config_, operation, args, caller));
+    return ops::encode_reply(ops::handle_page_call(operations_, *this, config_, request.operation, request.args,
+                                                   caller, request.document));
 }
 
 QtApplication::~QtApplication() {
     qapp_->removeEventFilter(shortcuts_.get());
+    // The pages' open requests end with them below; nothing of ours hears of it any more.
+    if (channel_) channel_->detach();
     // The pages' menus and tray icons while the windows that show them still exist.
     resources_.reset();
     // Pages before their profile, the profile before the application object.
@@ -171,10 +193,13 @@ Status QtApplication::create_window(WindowDescription description) {
         return make_error("a window labelled \"" + description.label + "\" already exists");
     }
     std::string label = description.label;
-    // The channel first, so that every later script and the page find it; the services'
-    // link-click scripts last, in registration order.
-    description.init_scripts.insert(description.init_scripts.begin(),
-                                    InitScript{ops::channel_script(config_.channel_scheme), true});
+    // The channel first, so that every later script and the page find it, in frames too:
+    // each document calls as itself. The services' link-click scripts last, in
+    // registration order.
+    description.init_scripts.insert(
+        description.init_scripts.begin(),
+        {InitScript{ops::channel_script(), false, InitScript::World::Page},
+         InitScript{ops::channel_world_script(config_.channel_scheme), false, InitScript::World::Shell}});
     for (const auto& service : services_) {
         for (std::string_view script : service->page_scripts()) {
             description.init_scripts.push_back(InitScript{std::string(script), true});
@@ -186,15 +211,12 @@ Status QtApplication::create_window(WindowDescription description) {
         new ChannelInterceptor(QByteArray::fromStdString(config_.channel_scheme), secret, window->page()));
     window_secrets_[secret] = label;
     page_features_->attach(window->page(), window->widget());
-    // Page listeners belong to the document that registered them.
-    QObject::connect(window->page(), &QWebEnginePage::loadStarted, window->page(), [this, label] {
-        events_.drop_page_listeners(label);
-        if (resources_) resources_->release_document(label);
-    });
-    // So do the host objects the document made. Not in the page's context: a widget's
-    // children, the page among them, are gone by the time it reports its own destruction.
+    // A document's listeners and host objects go when the engine ends its hold, which it
+    // does when the document goes; and every document of a window with the window. Not in
+    // the page's context: a widget's children, the page among them, are gone by the time it
+    // reports its own destruction.
     QObject::connect(window->widget(), &QObject::destroyed, qapp_.get(), [this, label] {
-        if (resources_) resources_->release_document(label);
+        if (channel_) channel_->close_window(label);
     });
     if (menu_) window->set_menu_bar(make_menu_bar(*window));
     if (!setting_up_) window->show();

@@ -29,6 +29,8 @@ class QWebEngineProfile;
 
 namespace orvanta::toolkit::qt {
 
+class ChannelSchemeHandler;
+struct ChannelRequest;
 class PageFeatures;
 class PageResources;
 class QtWindow;
@@ -55,8 +57,11 @@ public:
     std::vector<std::string> operation_mismatches() const { return operations_.mismatches_with_catalogue(); }
 
 private:
-    std::string answer_page_call(const QByteArray& secret, const QUrl& initiator, const std::string& operation,
-                                 const std::string& args);
+    // The window a channel document of this caller may open in, or why not.
+    Result<std::string> admit_document(const ChannelRequest& request) const;
+    // The calling document's address as the engine reports it; none for an opaque origin.
+    static std::optional<url::Url> document_address(const QUrl& initiator);
+    std::string answer_page_call(const ChannelRequest& request, const std::string& window);
     QMenuBar* make_menu_bar(QtWindow& window);
     // The window's menu bar: a page's menu, or the shell's own when there is none.
     void show_menu_bar(QtWindow& window, QMenu* page_menu);
@@ -78,6 +83,7 @@ private:
     SetupStep setup_;
     QWebEngineProfile* profile_ = nullptr;
     PageFeatures* page_features_ = nullptr;  // the profile's child
+    ChannelSchemeHandler* channel_ = nullptr;  // the profile's child
     std::map<std::string, std::unique_ptr<QtWindow>, std::less<>> windows_;
     std::optional<MenuBar> menu_;
     std::vector<MenuHandler> menu_handlers_;

@@ -228,7 +228,7 @@ Status QtWebView::navigate(const url::Url& target) {
         by_script_ = target;
         return {};
     }
-    view_->page()->runJavaScript(navigation_script(target), QWebEngineScript::ApplicationWorld);
+    view_->page()->runJavaScript(navigation_script(target), SHELL_SCRIPT_WORLD);
     return {};
 }
 
@@ -253,7 +253,7 @@ void QtWebView::load_finished() {
     if (by_script_ && view_) {
         const url::Url target = std::move(*by_script_);
         by_script_.reset();
-        view_->page()->runJavaScript(navigation_script(target), QWebEngineScript::ApplicationWorld);
+        view_->page()->runJavaScript(navigation_script(target), SHELL_SCRIPT_WORLD);
     }
 }
 
@@ -342,7 +342,8 @@ QtWindow::QtWindow(WindowDescription description, QWebEngineProfile* profile)
         script.setName(QStringLiteral("orvanta-init"));
         script.setSourceCode(QString::fromStdString(init.source));
         script.setInjectionPoint(QWebEngineScript::DocumentCreation);
-        script.setWorldId(QWebEngineScript::MainWorld);
+        script.setWorldId(init.world == InitScript::World::Shell ? SHELL_SCRIPT_WORLD
+                                                                 : quint32{QWebEngineScript::MainWorld});
         script.setRunsOnSubFrames(!init.top_level_only);
         page_->scripts().insert(script);
     }

@@ -5,6 +5,7 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <QWebEnginePage>
+#include <QWebEngineScript>
 #include <QWebEngineView>
 #include <chrono>
 #include <memory>
@@ -18,6 +19,10 @@ class QLabel;
 class QPrinter;
 
 namespace orvanta::toolkit::qt {
+
+// The script world of the shell's own in every document: its scripts see the page's DOM, but
+// the page's scripts never see theirs (the channel's token, the navigation the shell makes).
+inline constexpr quint32 SHELL_SCRIPT_WORLD = QWebEngineScript::ApplicationWorld;
 
 class ShellPage final : public QWebEnginePage {
     Q_OBJECT

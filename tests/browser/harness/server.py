@@ -192,6 +192,10 @@ class StandInSite:
             return self._serve_command(handler, host)
         if path == "/__trickle":
             return self._serve_trickle(handler, query)
+        if path == "/__delay":
+            # /__delay?seconds=S&page=/path: the host's page at that path, after S seconds
+            time.sleep(min(float(query.get("seconds", ["1"])[-1]), 30.0))
+            return self._serve_file(handler, self.root_for(host), query.get("page", ["/"])[-1], fallback=True)
         if path.startswith("/__static/"):
             return self._serve_file(handler, os.path.join(self.site_dir, "_shared"),
                                     path[len("/__static"):], fallback=False)

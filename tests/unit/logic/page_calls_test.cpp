@@ -22,6 +22,8 @@ namespace {
 
 const config::EmbeddedConfig& record() { return testing::embedded_record(); }
 
+constexpr std::string_view DOCUMENT = "0123456789abcdef0123456789abcdef";
+
 // The three services as start-up registers them, their page commands in one table.
 struct Host {
     fakes::FakeApplication app;
@@ -50,7 +52,7 @@ struct Host {
         std::optional<url::Url> parsed;
         if (document) parsed = fakes::parse_url(*document);
         const permissions::Caller caller{"main", "main", parsed ? &*parsed : nullptr};
-        return Json::parse(encode_reply(handle_page_call(table, app, record(), operation, args, caller)));
+        return Json::parse(encode_reply(handle_page_call(table, app, record(), operation, args, caller, DOCUMENT)));
     }
 };
 
@@ -131,51 +133,119 @@ TEST(PageCalls, CurrentDeepLinkOfTheCommandLine) {
               (Json{{"result", {"orvanta://projeler/42?tab=notes"}}}));
 }
 
-// The detail object a delivery script hands to the page, read back out of the script.
-Json delivered_detail(const std::string& script) {
-    const std::string start = "{detail: ";
-    const auto begin = script.find(start);
-    const auto end = script.rfind("}));");
-    EXPECT_NE(begin, std::string::npos);
-    EXPECT_NE(end, std::string::npos);
-    return Json::parse(script.substr(begin + start.size(), end - begin - start.size()));
+TEST(PageCalls, ArgumentsNestedTooDeeplyAreRefusedBeforeAnythingCopiesThem) {
+    // Deep enough that a recursive copy or print would run off the stack of the thread.
+    const std::size_t levels = 200000;
+    std::string deep = R"({"event": "demo:deep", "payload": )";
+    deep.append(levels, '[');
+    deep.append(levels, ']');
+    deep += "}";
+    std::string nested_object = "{";
+    for (std::size_t i = 0; i < MAX_ARGUMENT_DEPTH; ++i) nested_object += R"("a": {)";
+    nested_object += std::string(MAX_ARGUMENT_DEPTH, '}') + "}";
+
+    Host host;
+    EventHub hub;
+    add_event_operations(host.table, hub);
+    const Json too_deep = {{"error",
+                            {{"code", "invalid-argument"},
+                             {"message", "the arguments nest deeper than " + std::to_string(MAX_ARGUMENT_DEPTH) +
+                                             " levels"}}}};
+    EXPECT_EQ(host.call("event.emit", deep, own_page()), too_deep);
+    EXPECT_EQ(host.call("event.emit", nested_object, own_page()), too_deep);
+    // a refused caller still learns nothing from its arguments
+    EXPECT_EQ(host.call("event.emit", deep, "https://example.org/")["error"]["code"], "not-allowed");
+    // at the bound exactly (the object itself is the first level) it runs
+    std::string at_bound = R"({"event": "demo:deep", "payload": )";
+    at_bound.append(MAX_ARGUMENT_DEPTH - 1, '[');
+    at_bound.append(MAX_ARGUMENT_DEPTH - 1, ']');
+    at_bound += "}";
+    EXPECT_EQ(host.call("event.emit", at_bound, own_page()), (Json{{"result", nullptr}}));
 }
 
-TEST(Events, HostAndPageListenersTargetsAndDocumentsEnd) {
-    fakes::FakeApplication app;
-    fakes::FakeWindow main_window("main");
-    fakes::FakeWindow other_window("other");
-    app.add_window(main_window);
-    app.add_window(other_window);
-    EventHub hub({std::string(settings::APP_ORIGIN)});
+TEST(PageCalls, NestingIsMeasuredOutsideStrings) {
+    struct Case {
+        std::string text;
+        std::size_t limit;
+        bool within;
+    };
+    const std::vector<Case> cases = {
+        {"1", 0, true},
+        {"[]", 0, false},
+        {"[]", 1, true},
+        {R"({"a": [1, {"b": []}]})", 4, true},
+        {R"({"a": [1, {"b": []}]})", 3, false},
+        {R"("[[[[[[[[")", 0, true},
+        {R"({"[[[": "{{{{"})", 1, true},
+        {"[[[[", 3, false},  // unfinished, but too deep before it ends
+        {"not json", 0, true},  // not too deep; the parse that follows refuses it
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(nests_within(c.text, c.limit), c.within);
+    }
+}
+
+TEST(Events, ListenersBelongToTheirDocumentAndEventsWaitForIt) {
+    EventHub hub;
+    std::vector<std::string> ready;
+    hub.on_ready([&](std::string_view document) { ready.emplace_back(document); });
 
     std::vector<Json> host_heard;
     hub.listen_host("demo:ping", [&](const Json& payload) { host_heard.push_back(payload); });
-    const auto main_id = hub.listen_page("main", "demo:ping");
-    const auto other_id = hub.listen_page("other", "demo:ping");
-    hub.listen_page("main", "demo:else");
+    const auto top = hub.listen_page("main", "doc-top", "demo:ping");
+    const auto frame = hub.listen_page("main", "doc-frame", "demo:ping");
+    const auto other = hub.listen_page("other", "doc-other", "demo:ping");
+    hub.listen_page("main", "doc-top", "demo:else");
 
-    const Json payload = {{"text", "</script>\u2028\"'\\"}, {"n", {1, 2.5, nullptr}}};
-    hub.emit(app, "demo:ping", std::nullopt, payload);
-    hub.emit(app, "demo:ping", std::string_view("other"), 7);
-    EXPECT_EQ(host_heard, (std::vector<Json>{payload, 7}));
-    ASSERT_EQ(main_window.view.scripts.size(), 1u);
-    ASSERT_EQ(other_window.view.scripts.size(), 2u);
-    EXPECT_EQ(delivered_detail(main_window.view.scripts[0]),
-              (Json{{"event", "demo:ping"}, {"id", main_id}, {"payload", payload}}));
-    EXPECT_EQ(delivered_detail(other_window.view.scripts[1]),
-              (Json{{"event", "demo:ping"}, {"id", other_id}, {"payload", 7}}));
-    // the script is ASCII: no line separator can end a string literal early
-    for (unsigned char c : main_window.view.scripts[0]) EXPECT_LT(c, 0x80);
-    EXPECT_NE(main_window.view.scripts[0].find("self.origin"), std::string::npos);
+    const Json payload = {{"text", "</script>\u2028\"'\\\n"}, {"n", {1, 2.5, nullptr}}};
+    hub.emit("demo:ping", std::nullopt, payload);
+    hub.emit("demo:ping", std::string_view("other"), 7);
+    hub.emit_to_document("doc-frame", "demo:ping", "the frame's own");
+    hub.emit_to_document("doc-frame", "demo:else", "no listener of that name there");
+    EXPECT_EQ(host_heard, (std::vector<Json>{payload, 7})) << "a document's own events are not the host's";
+    EXPECT_EQ(ready, (std::vector<std::string>{"doc-top", "doc-frame", "doc-other", "doc-other", "doc-frame"}));
 
-    EXPECT_TRUE(hub.unlisten_page("main", main_id));
-    EXPECT_FALSE(hub.unlisten_page("main", other_id)) << "another window's listener";
-    hub.drop_page_listeners("other");
-    hub.emit(app, "demo:ping", std::nullopt, nullptr);
-    EXPECT_EQ(main_window.view.scripts.size(), 1u);
-    EXPECT_EQ(other_window.view.scripts.size(), 2u);
-    EXPECT_EQ(host_heard.size(), 3u);
+    const auto taken = [&](std::string_view document) {
+        std::vector<Json> details;
+        for (const std::string& text : hub.take(document)) {
+            // one line of ASCII: it travels as a line of the events reply
+            for (unsigned char c : text) EXPECT_TRUE(c >= 0x20 && c < 0x80) << text;
+            details.push_back(Json::parse(text));
+        }
+        return details;
+    };
+    EXPECT_EQ(taken("doc-top"), (std::vector<Json>{{{"event", "demo:ping"}, {"id", top}, {"payload", payload}}}));
+    EXPECT_EQ(taken("doc-frame"), (std::vector<Json>{{{"event", "demo:ping"}, {"id", frame}, {"payload", payload}},
+                                                     {{"event", "demo:ping"}, {"id", frame}, {"payload", "the frame's own"}}}));
+    EXPECT_EQ(taken("doc-other"), (std::vector<Json>{{{"event", "demo:ping"}, {"id", other}, {"payload", payload}},
+                                                     {{"event", "demo:ping"}, {"id", other}, {"payload", 7}}}));
+    EXPECT_TRUE(taken("doc-top").empty()) << "taken once";
+
+    EXPECT_FALSE(hub.unlisten_page("doc-top", frame)) << "another document's listener, in the same window";
+    EXPECT_TRUE(hub.unlisten_page("doc-frame", frame));
+    hub.emit("demo:ping", std::nullopt, 1);
+    hub.drop_document("doc-top");
+    EXPECT_TRUE(taken("doc-top").empty()) << "what a gone document had not taken goes with it";
+    EXPECT_TRUE(taken("doc-frame").empty()) << "unlistened";
+    hub.emit("demo:ping", std::nullopt, 2);
+    EXPECT_TRUE(taken("doc-top").empty()) << "its listeners went too";
+    EXPECT_EQ(taken("doc-other").size(), 2u);
+}
+
+TEST(Events, WhatADocumentHasNotTakenIsBounded) {
+    EventHub hub(EventLimits{3, 1000});
+    hub.listen_page("main", "doc", "demo:ping");
+    for (int i = 0; i < 10; ++i) hub.emit("demo:ping", std::nullopt, i);
+    std::vector<std::string> first = hub.take("doc");
+    ASSERT_EQ(first.size(), 3u) << "the oldest are kept, later ones dropped";
+    EXPECT_EQ(Json::parse(first[2])["payload"], 2);
+    hub.emit("demo:ping", std::nullopt, std::string(2000, 'x'));
+    EXPECT_TRUE(hub.take("doc").empty()) << "larger than the byte bound on its own";
+    hub.emit("demo:ping", std::nullopt, std::string(400, 'x'));
+    hub.emit("demo:ping", std::nullopt, std::string(400, 'x'));
+    hub.emit("demo:ping", std::nullopt, std::string(400, 'x'));
+    EXPECT_EQ(hub.take("doc").size(), 2u) << "the bytes together";
 }
 
 TEST(Events, ArrivalEventRoutesLinksOfTheConfiguredSchemes) {
@@ -188,13 +258,12 @@ TEST(Events, ArrivalEventRoutesLinksOfTheConfiguredSchemes) {
         for (const auto& link : links) hrefs.push_back(link.href());
         arrivals.push_back(hrefs);
     });
-    EventHub hub({});
+    EventHub hub;
     deep_links.listen_to_events(hub);
-    fakes::FakeApplication app;
-    hub.emit(app, services::DEEP_LINK_ARRIVAL_EVENT, std::nullopt,
+    hub.emit(services::DEEP_LINK_ARRIVAL_EVENT, std::nullopt,
              Json{"orvanta://projeler/1", "https://example.org/", 5, "orvanta:x"});
-    hub.emit(app, services::DEEP_LINK_ARRIVAL_EVENT, std::nullopt, Json{"mailto:a@b.c"});
-    hub.emit(app, services::DEEP_LINK_ARRIVAL_EVENT, std::nullopt, "orvanta://projeler/2");
+    hub.emit(services::DEEP_LINK_ARRIVAL_EVENT, std::nullopt, Json{"mailto:a@b.c"});
+    hub.emit(services::DEEP_LINK_ARRIVAL_EVENT, std::nullopt, "orvanta://projeler/2");
     EXPECT_EQ(arrivals, (std::vector<std::vector<std::string>>{{"orvanta://projeler/1", "orvanta:x"}}));
 }
 
