@@ -100,4 +100,19 @@ public:
 // the file cannot be opened or locked at all.
 Result<std::unique_ptr<FileLock>> try_lock_file(const std::filesystem::path& path);
 
+// A file read through one open descriptor, with what the system says of that descriptor: the
+// path it resolved for the open file (every link followed), whether it is a regular file,
+// and its size. A check of that path holds for the bytes read, even when names along the way
+// are changed by another process between a check of the name and the open.
+struct OpenedFile {
+    std::filesystem::path real_path;
+    bool regular = false;
+    std::uint64_t size = 0;
+    std::vector<char> bytes;  // up to the limit given, and one more to tell that it was longer
+};
+
+// Opens path for reading without following a link at its end and without waiting on a pipe
+// or device, then reads at most max_bytes + 1 bytes if it is a regular file.
+Result<OpenedFile> read_opened_file(const std::filesystem::path& path, std::size_t max_bytes);
+
 }  // namespace orvanta::platform

@@ -6,7 +6,9 @@ gone after a reload, refused to remote pages."""
 
 import json
 import os
+import ctypes
 import struct
+import threading
 import time
 import zlib
 
@@ -196,7 +198,11 @@ class PageMenuBarTest(PageCalls, MenuTestCase):
         self.open_keys_page(env={"QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1"})
         a11y = ShellAccessibility(self.fx.bus.address, self.fx.shell.pid, scaled(20))
         self.addCleanup(a11y.close)
-        menus_now = lambda: tuple(label for label, _, _ in a11y.menu_bar())
+        def menus_now():
+            try:
+                return tuple(label for label, _, _ in a11y.menu_bar())
+            except Exception:  # the bar is being replaced while it is read
+                return None
         for host, page in ((APP, "/menu-keys?next"), ("orvanta.com", "/stale-next")):
             with self.subTest(next_host=host):
                 mark = self.fx.mark()
@@ -328,7 +334,7 @@ class ImageTest(PageCalls, StartPageTestCase):
         self.assertEqual(out[2], {"ok": PIXELS})
         self.assertEqual(out[4], {"ok": PIXELS})
         self.assertEqual([o.get("code") for o in out[5:10]],
-                         ["invalid-argument", "failed", "failed", "invalid-argument", "failed"], out)
+                         ["invalid-argument", "failed", "failed", "invalid-argument", "invalid-argument"], out)
         self.assertEqual(out[11], {"ok": {"width": 2048, "height": 1024}})
         self.assertEqual(out[12].get("code"), "failed", "8 MiB of pixels as a JSON array")
 
@@ -360,8 +366,99 @@ class ImageTest(PageCalls, StartPageTestCase):
         self.assertIn("ok", out[0], out)
         self.assertEqual(out[1], {"ok": PIXELS})
         self.assertEqual([o.get("code") for o in out[2:9]], ["failed"] * 7, out)
+        # One answer for every refusal: nothing tells what lies at a path the page may not read.
+        refusals = {o["message"] for o in out[2:7] + out[8:9]}
+        self.assertEqual(refusals, {"no image file the page may read at that path"}, out)
+        self.assertIn("not an image", out[7]["message"], "a file the page may read says what is wrong")
         self.assertEqual(out[9], {"ok": inside})
         self.assertEqual(out[10].get("code"), "invalid-argument")
+
+    def test_a_folder_swapped_for_a_link_while_pages_read_never_leads_out(self):
+        # Another local process swaps a folder inside the application's own with a link to one
+        # outside, again and again, while the page reads a file in it: every image that comes
+        # back is the inside one.
+        own = self.fx.desktop.storage_dir()
+        outside = os.path.join(self.fx.desktop.home, "elsewhere")
+        swapped = os.path.join(own, "pictures")
+        for folder, colour in ((swapped, [0, 0, 255, 255]), (outside, [255, 0, 0, 255])):
+            os.makedirs(folder, exist_ok=True)
+            with open(os.path.join(folder, "icon.png"), "wb") as f:
+                f.write(png(1, 1, colour))
+        link = swapped + ".link"
+        os.symlink(outside, link)
+        libc = ctypes.CDLL(None, use_errno=True)
+        at_fdcwd, rename_exchange = -100, 2
+        stop = threading.Event()
+
+        def swap():
+            # renameat2 with RENAME_EXCHANGE: the folder and the link trade places at once
+            while not stop.is_set():
+                if libc.renameat2(at_fdcwd, swapped.encode(), at_fdcwd, link.encode(), rename_exchange) != 0:
+                    raise OSError(ctypes.get_errno(), "renameat2")
+        swapper = threading.Thread(target=swap, daemon=True)
+        swapper.start()
+        self.addCleanup(stop.set)
+        try:
+            result = json.loads(self.fx.run_js(f"""return (async () => {{
+                const seen = {{inside: 0, outside: 0, refused: 0, other: []}};
+                for (let i = 0; i < 400; i++) {{
+                    try {{
+                        const rid = await window.__ovInvoke('image.from_path', {{path: {json.dumps(swapped + "/icon.png")}}});
+                        const pixels = await window.__ovInvoke('image.rgba', {{rid: rid}});
+                        await window.__ovInvoke('resource.close', {{rid: rid}});
+                        if (pixels[2] === 255) seen.inside++; else if (pixels[0] === 255) seen.outside++;
+                        else seen.other.push(pixels);
+                    }} catch (e) {{
+                        if (e.message === 'no image file the page may read at that path') seen.refused++;
+                        else seen.other.push(e.message);
+                    }}
+                }}
+                return JSON.stringify(seen);
+            }})();""", timeout=scaled(120)))
+        finally:
+            stop.set()
+            swapper.join()
+        self.assertEqual(result["outside"], 0, result)
+        self.assertEqual(result["other"], [], result)
+        self.assertGreater(result["inside"], 0, result)
+        self.assertGreater(result["refused"], 0, "the swap never caught a read: " + repr(result))
+
+    def test_icons_count_toward_the_documents_bound(self):
+        # Four images of 4096 x 4096 pixels fill a document's 256 MiB; an icon's copy of
+        # pixels then does not fit. With room again, forty items share one large image as
+        # their icon, each holding a small copy.
+        big = list(png(4096, 4096, rows=zlib.compress(b"\x00" * (4096 * 4 + 1) * 4096, 9)))
+        out = self.call_all([["image.from_bytes", {"bytes": big}]] * 4 + [
+            ["menu.create", {"kind": "item", "text": "Full", "icon": "$0"}],
+            ["tray.create", {"icon": "$0"}],
+            ["resource.close", {"rid": "$3"}],
+        ] + [["menu.create", {"kind": "item", "text": f"Item {i}", "icon": "$0"}] for i in range(40)] + [
+            ["menu.create", {"kind": "item", "text": "Plain"}],
+            ["menu.set_icon", {"rid": "$47", "icon": "$1"}],
+        ])
+        self.assertTrue(all("ok" in o for o in out[:4]), out[:4])
+        self.assertEqual([o.get("code") for o in out[4:6]], ["failed", "failed"], out[4:6])
+        self.assertIn("256 MiB", out[4]["message"])
+        self.assertEqual(out[6], {"ok": None})
+        self.assertTrue(all("ok" in o for o in out[7:49]), [o for o in out[7:49] if "ok" not in o])
+        self.assertTrue(self.fx.shell.running())
+
+    def test_answers_follow_the_contract_for_numbers_of_another_kind_and_sizes(self):
+        out = self.call_all([
+            ["image.from_rgba", {"width": 1, "height": 1, "rgba": [1, 2, 3, 4]}],
+            ["menu.create", {"kind": "menu"}],
+            ["menu.create", {"kind": "menu", "items": ["$0"]}],        # an image as an entry
+            ["menu.append", {"rid": "$1", "items": ["$0"]}],
+            ["menu.append", {"rid": "$1", "item": 987654}],            # nobody's number
+            ["menu.create", {"kind": "item", "text": "x", "icon": "$1"}],  # a menu as an icon
+            ["menu.create", {"kind": "item", "text": "x", "icon": 987654}],
+            # a header that announces 9000 x 1 pixels: over a side's bound, so the argument's fault
+            ["image.from_bytes", {"bytes": list(png(9000, 1, rows=zlib.compress(b"\x00" * 64)))}],
+            ["menu.append", {"rid": "$1", "items": ["x"]}],            # not a number at all
+        ])
+        self.assertEqual([o.get("code") for o in out[2:]],
+                         ["failed", "failed", "failed", "failed", "failed", "invalid-argument", "invalid-argument"],
+                         out)
 
 
 class DocumentLifetimeTest(PageCalls, StartPageTestCase):

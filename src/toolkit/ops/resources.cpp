@@ -50,6 +50,18 @@ Result<std::uint64_t> ResourceTable::add(std::string_view owner, std::unique_ptr
     return id;
 }
 
+Status ResourceTable::can_grow(std::string_view owner, std::size_t bytes) const {
+    std::size_t held = 0;
+    for (const auto& [id, entry] : entries_) {
+        if (entry.owner == owner) held += entry.resource->weight();
+    }
+    if (bytes > limits_.bytes_per_document || held > limits_.bytes_per_document - bytes) {
+        return make_error("this page's resources would hold more than " +
+                          std::to_string(limits_.bytes_per_document >> 20) + " MiB");
+    }
+    return {};
+}
+
 Resource* ResourceTable::find(std::string_view owner, std::uint64_t id, std::optional<ResourceKind> kind) const {
     const auto it = entries_.find(id);
     if (it == entries_.end() || it->second.owner != owner) return nullptr;

@@ -47,6 +47,9 @@ public:
     // (the resource is then destroyed).
     Result<std::uint64_t> add(std::string_view owner, std::unique_ptr<Resource> resource);
 
+    // Whether the owner may hold `bytes` more than it does now (a resource it holds grows).
+    Status can_grow(std::string_view owner, std::size_t bytes) const;
+
     // The resource of that number if `owner` owns it and it is of `kind` (any kind when none
     // is named); nullptr otherwise, whoever else may own it.
     Resource* find(std::string_view owner, std::uint64_t id, std::optional<ResourceKind> kind = std::nullopt) const;

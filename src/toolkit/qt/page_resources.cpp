@@ -19,8 +19,10 @@
 #include <QWebEngineView>
 #include <memory>
 #include <set>
+#include <variant>
 
 #include "menu/menu_commands.h"
+#include "platform/platform.h"
 #include "toolkit/ops/image_args.h"
 #include "toolkit/ops/paths.h"
 #include "toolkit/qt/menu_support.h"
@@ -49,10 +51,14 @@ public:
     QImage image;
 };
 
+// Menus, items and tray icons hold a copy of their icon's pixels, which counts toward their
+// document's bound like an image's own.
 class MenuResource final : public ops::Resource {
 public:
     explicit MenuResource(bool is_submenu) : menu(std::make_unique<QMenu>()), submenu(is_submenu) {}
     ResourceKind kind() const override { return ResourceKind::Menu; }
+    std::size_t weight() const override { return icon_bytes; }
+    std::size_t icon_bytes = 0;
     std::unique_ptr<QMenu> menu;
     bool submenu;
     std::string id;
@@ -62,6 +68,8 @@ class ItemResource final : public ops::Resource {
 public:
     ItemResource() : action(std::make_unique<QAction>()) {}
     ResourceKind kind() const override { return ResourceKind::MenuItem; }
+    std::size_t weight() const override { return icon_bytes; }
+    std::size_t icon_bytes = 0;
     std::unique_ptr<QAction> action;
     std::string id;
     std::string item_kind;  // "item", "check", "icon", "separator", "predefined"
@@ -77,6 +85,8 @@ public:
         if (icon) icon->hide();
     }
     ResourceKind kind() const override { return ResourceKind::Tray; }
+    std::size_t weight() const override { return icon_bytes; }
+    std::size_t icon_bytes = 0;
     std::unique_ptr<QSystemTrayIcon> icon;
     std::string id;
     QPointer<QMenu> menu;
@@ -145,6 +155,16 @@ T* find_resource(PageResources& resources, const CallContext& context, std::uint
     return static_cast<T*>(resources.table().find(context.document, id, KIND_OF<T>));
 }
 
+// A menu description the shell turned down: a number the page holds no such object under, or
+// a bound reached, is `failed` (the messages this file and the resource table write for
+// those); anything else wrong with the arguments is `invalid-argument`.
+CallError description_error(const Error& error) {
+    for (std::string_view failure : {"this page has no ", "this page holds ", "this page's resources "}) {
+        if (error.description.starts_with(failure)) return failed(error.description);
+    }
+    return ops::invalid_argument(error.description);
+}
+
 CallError unknown(ResourceKind kind, std::uint64_t id) {
     return failed("this page has no " + std::string(ops::resource_kind_name(kind)) + " numbered " + std::to_string(id));
 }
@@ -157,19 +177,25 @@ QImage to_qimage(const ops::RgbaImage& rgba) {
     return view.copy();
 }
 
-Result<QImage> decode_image(const QByteArray& bytes) {
+// Decoded pixels, or `failed` for bytes Qt cannot read and `invalid-argument` for an image
+// over the size bounds.
+std::variant<QImage, CallError> decode_image(const QByteArray& bytes) {
     QBuffer buffer;
     buffer.setData(bytes);
-    if (!buffer.open(QIODevice::ReadOnly)) return make_error("the bytes could not be read");
+    if (!buffer.open(QIODevice::ReadOnly)) return failed("the bytes could not be read");
     QImageReader reader(&buffer);
     // The size the header announces, checked before anything of that size is allocated.
     const QSize announced = reader.size();
     if (announced.isValid()) {
-        if (Status size = ops::check_image_size(announced.width(), announced.height()); !size) return size.error();
+        if (Status size = ops::check_image_size(announced.width(), announced.height()); !size) {
+            return ops::invalid_argument(size.error().description);
+        }
     }
     QImage image = reader.read();
-    if (image.isNull()) return make_error("the bytes are not an image Qt can decode: " + reader.errorString().toStdString());
-    if (Status size = ops::check_image_size(image.width(), image.height()); !size) return size.error();
+    if (image.isNull()) return failed("the bytes are not an image Qt can decode: " + reader.errorString().toStdString());
+    if (Status size = ops::check_image_size(image.width(), image.height()); !size) {
+        return ops::invalid_argument(size.error().description);
+    }
     return image.convertToFormat(QImage::Format_RGBA8888);
 }
 
@@ -245,11 +271,15 @@ QString base_folder(ops::BaseDirectory directory, const QString& identifier) {
 std::string native(const QString& path) { return QDir::toNativeSeparators(path).toStdString(); }
 
 // Reads an image file a page names. Only files inside the application's own folders: the
-// path is first checked as written (so nothing outside is even looked at), then again with
-// every link resolved (so a link inside cannot lead out).
-Result<QImage> read_image_file(const std::string& path, const QString& identifier) {
+// path is first checked as written (so nothing outside is even looked at), then the file is
+// opened and the place the system says the open file is must still be inside (so neither a
+// link inside nor a folder swapped for a link meanwhile can lead out). Every refusal has the
+// same words, whether or not something is there; only a file the page may read and that is
+// not an image says so.
+std::variant<QImage, CallError> read_image_file(const std::string& path, const QString& identifier) {
+    const CallError refused = failed("no image file the page may read at that path");
     const ops::PathStyle style = ops::native_path_style();
-    if (!ops::path_is_absolute(path, style)) return make_error("the path must be absolute");
+    if (!ops::path_is_absolute(path, style)) return refused;
     const std::string normal = ops::normalize_path(path, style);
     std::vector<std::string> folders;
     std::vector<std::string> canonical_folders;
@@ -266,26 +296,46 @@ Result<QImage> read_image_file(const std::string& path, const QString& identifie
         return std::any_of(roots.begin(), roots.end(),
                            [&](const std::string& root) { return ops::path_is_within(candidate, root, style); });
     };
-    if (!inside(normal, folders)) {
-        return make_error("pages may read image files only inside the application's own folders");
+    if (!inside(normal, folders)) return refused;
+    auto opened = platform::read_opened_file(std::filesystem::u8path(normal), ops::MAX_ENCODED_IMAGE_BYTES);
+    if (!opened || !opened->regular) return refused;
+    const std::u8string real = opened->real_path.u8string();
+    if (!inside(std::string(real.begin(), real.end()), canonical_folders)) return refused;
+    if (opened->size > ops::MAX_ENCODED_IMAGE_BYTES || opened->bytes.size() > ops::MAX_ENCODED_IMAGE_BYTES) {
+        return refused;
     }
-    const QFileInfo info(QString::fromStdString(normal));
-    const QString canonical = info.canonicalFilePath();
-    if (canonical.isEmpty() || !info.isFile()) return make_error("no readable file at that path");
-    if (!inside(native(canonical), canonical_folders)) {
-        return make_error("pages may read image files only inside the application's own folders");
-    }
-    QFile file(canonical);
-    if (info.size() > static_cast<qint64>(ops::MAX_ENCODED_IMAGE_BYTES)) return make_error("the file is too large");
-    if (!file.open(QIODevice::ReadOnly)) return make_error("the file could not be read: " + file.errorString().toStdString());
-    const QByteArray bytes = file.read(static_cast<qint64>(ops::MAX_ENCODED_IMAGE_BYTES) + 1);
-    if (bytes.size() > static_cast<qsizetype>(ops::MAX_ENCODED_IMAGE_BYTES)) return make_error("the file is too large");
-    return decode_image(bytes);
+    return decode_image(QByteArray(opened->bytes.data(), static_cast<qsizetype>(opened->bytes.size())));
 }
 
 // ---------------------------------------------------------------- menus
 
-QIcon icon_of(const QImage& image) { return QIcon(QPixmap::fromImage(image)); }
+// The largest side of an icon's copy of its image. Menus and trays show icons at a few dozen
+// pixels (twice that on dense screens); a larger image is scaled down for the copy, so an
+// icon holds at most 256 KiB however large the image it was made from.
+constexpr int ICON_MAX_SIDE = 256;
+
+// Gives `holder` an icon made from the image (none without one), once its document has room
+// for the icon's pixels.
+template <typename Holder, typename Apply>
+Status give_icon(PageResources& resources, const CallContext& context, Holder& holder, const QImage* image,
+                 Apply apply) {
+    if (!image) {
+        apply(QIcon());
+        holder.icon_bytes = 0;
+        return {};
+    }
+    const QImage pixels = image->width() <= ICON_MAX_SIDE && image->height() <= ICON_MAX_SIDE
+                              ? *image
+                              : image->scaled(ICON_MAX_SIDE, ICON_MAX_SIDE, Qt::KeepAspectRatio,
+                                              Qt::SmoothTransformation);
+    const auto bytes = static_cast<std::size_t>(pixels.sizeInBytes());
+    if (bytes > holder.icon_bytes) {
+        if (Status room = resources.table().can_grow(context.document, bytes - holder.icon_bytes); !room) return room;
+    }
+    apply(QIcon(QPixmap::fromImage(pixels)));
+    holder.icon_bytes = bytes;
+    return {};
+}
 
 std::optional<std::uint64_t> rid_of(const QAction* action) {
     const QVariant value = action->property(RID_PROPERTY);
@@ -510,8 +560,12 @@ Result<std::uint64_t> create_entry(PageResources& resources, const CallContext& 
         if (!icon) return icon.error();
         if (*icon) {
             auto* image = static_cast<ImageResource*>(resources.table().find(context.document, **icon, ResourceKind::Image));
-            if (!image) return make_error("this page has no image numbered " + std::to_string(**icon));
-            action->setIcon(icon_of(image->image));
+            if (!image) return make_error(unknown(ResourceKind::Image, **icon).message);
+            if (Status given = give_icon(resources, context, item, &image->image,
+                                         [action](const QIcon& made) { action->setIcon(made); });
+                !given) {
+                return given.error();
+            }
         }
     }
     if (*id) item.id = **id;
@@ -591,7 +645,7 @@ void add_menu_operations(ops::OperationTable& table, PageResources& owner) {
     PageResources* r = &owner;
     table.add("menu.create", [r](const CallContext& context, const Json& args) -> CallResult {
         auto rid = create_entry(*r, context, args);
-        if (!rid) return ops::invalid_argument(rid.error().description);
+        if (!rid) return description_error(rid.error());
         return Json(*rid);
     });
     table.add("menu.create_default", [r](const CallContext& context, const Json&) -> CallResult {
@@ -626,7 +680,7 @@ void add_menu_operations(ops::OperationTable& table, PageResources& owner) {
         return on_menu(*r, [position = std::move(position)](PageResources& resources, const CallContext& context,
                                                             QMenu& menu, MenuResource&, const Json& args) -> CallResult {
             auto actions = entries_argument(resources, context, args, menu);
-            if (!actions) return ops::invalid_argument(actions.error().description);
+            if (!actions) return description_error(actions.error());
             auto at = position(menu, args);
             if (!at) return ops::invalid_argument(at.error().description);
             const QList<QAction*> current = menu.actions();
@@ -790,13 +844,19 @@ void add_menu_operations(ops::OperationTable& table, PageResources& owner) {
         if (!icon) return ops::invalid_argument(icon.error().description);
         auto entry = entry_of(*r, context, *rid);
         if (!entry) return failed(entry.error().description);
-        if (!*icon) {
-            entry->action->setIcon(QIcon());
-            return Json(nullptr);
+        const QImage* pixels = nullptr;
+        if (*icon) {
+            auto* image = find_resource<ImageResource>(*r, context, **icon);
+            if (!image) return unknown(ResourceKind::Image, **icon);
+            pixels = &image->image;
         }
-        auto* image = find_resource<ImageResource>(*r, context, **icon);
-        if (!image) return unknown(ResourceKind::Image, **icon);
-        entry->action->setIcon(icon_of(image->image));
+        QAction* action = entry->action;
+        const auto apply = [action](const QIcon& made) { action->setIcon(made); };
+        ops::Resource* holder = r->table().find(context.document, *rid);
+        Status given = make_error("this page has no menu or menu item numbered " + std::to_string(*rid));
+        if (auto* item = dynamic_cast<ItemResource*>(holder)) given = give_icon(*r, context, *item, pixels, apply);
+        if (auto* menu = dynamic_cast<MenuResource*>(holder)) given = give_icon(*r, context, *menu, pixels, apply);
+        if (!given) return failed(given.error().description);
         return Json(nullptr);
     });
 }
@@ -834,13 +894,20 @@ ops::Operation on_tray(PageResources& resources, TrayBody body) {
 CallResult set_tray_icon(PageResources& resources, const CallContext& context, TrayResource& tray, const Json& args) {
     auto icon = optional_argument<std::uint64_t>(args, "icon");
     if (!icon) return ops::invalid_argument(icon.error().description);
+    QSystemTrayIcon* shown = tray.icon.get();
     if (!*icon) {
-        tray.icon->setIcon(QApplication::windowIcon());
+        // The application's own icon, which is not the page's to count.
+        (void)give_icon(resources, context, tray, nullptr, [](const QIcon&) {});
+        shown->setIcon(QApplication::windowIcon());
         return Json(nullptr);
     }
     auto* image = find_resource<ImageResource>(resources, context, **icon);
     if (!image) return unknown(ResourceKind::Image, **icon);
-    tray.icon->setIcon(icon_of(image->image));
+    if (Status given = give_icon(resources, context, tray, &image->image,
+                                 [shown](const QIcon& made) { shown->setIcon(made); });
+        !given) {
+        return failed(given.error().description);
+    }
     return Json(nullptr);
 }
 
@@ -985,15 +1052,15 @@ void add_image_operations(ops::OperationTable& table, PageResources& owner) {
         if (!bytes) return ops::invalid_argument(bytes.error().description);
         auto image = decode_image(QByteArray(reinterpret_cast<const char*>(bytes->data()),
                                              static_cast<qsizetype>(bytes->size())));
-        if (!image) return failed(image.error().description);
-        return keep_image(*r, context, std::move(image).value());
+        if (auto* refused = std::get_if<CallError>(&image)) return *refused;
+        return keep_image(*r, context, std::get<QImage>(std::move(image)));
     });
     table.add("image.from_path", [r](const CallContext& context, const Json& args) -> CallResult {
         auto path = ops::text_argument(args, "path");
         if (!path) return ops::invalid_argument(path.error().description);
         auto image = read_image_file(*path, QString::fromStdString(r->host().identifier));
-        if (!image) return failed(image.error().description);
-        return keep_image(*r, context, std::move(image).value());
+        if (auto* refused = std::get_if<CallError>(&image)) return *refused;
+        return keep_image(*r, context, std::get<QImage>(std::move(image)));
     });
     table.add("image.rgba", [r](const CallContext& context, const Json& args) -> CallResult {
         auto rid = number_argument(args, "rid");

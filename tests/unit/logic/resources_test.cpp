@@ -1,5 +1,5 @@
 // The table of host resources pages create: numbers never reused, each resource reachable
-// only from the window whose document made it, all of a document's released with it, and
+// only from the document that made it (its owner), all of a document's released with it, and
 // the bounds on what one document may hold.
 
 #include <gtest/gtest.h>
@@ -89,6 +89,13 @@ TEST(ResourceTable, BoundsPerDocument) {
     EXPECT_FALSE(table.add("main", std::make_unique<Probe>(log, "b", ResourceKind::Image, 41)));
     EXPECT_TRUE(table.add("main", std::make_unique<Probe>(log, "c", ResourceKind::Image, 40)));
     EXPECT_FALSE(table.add("second", std::make_unique<Probe>(log, "huge", ResourceKind::Image, 101)));
+
+    // A resource that grows (an item given an icon) asks first; the bound counts what is held.
+    EXPECT_TRUE(table.can_grow("main", 0));
+    EXPECT_FALSE(table.can_grow("main", 1)) << "60 + 40 held of 100";
+    EXPECT_TRUE(table.can_grow("third", 100));
+    EXPECT_FALSE(table.can_grow("third", 101));
+    EXPECT_FALSE(table.can_grow("third", static_cast<std::size_t>(-1))) << "no overflow";
 }
 
 // A resource whose destruction closes another one of the table (a menu taking its items
