@@ -34,6 +34,7 @@ DIAGNOSTIC_PREFIXES = (
     "Gecersiz gezinme hedefi: ",
     "Sayfa islemi beklenmedik bicimde sona erdi: ",
     "Web depolama klasoru baska bir kabukta acik: ",
+    "Ikinci baslatmadan gelen mesaj birakildi: ",
     "APP_ORIGIN gecerli bir URL: ",
     "Qt uygulamasi calistirilirken hata olustu: ",
     "Failed to setup app: ",
