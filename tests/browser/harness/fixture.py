@@ -474,10 +474,9 @@ class ShellTestCase(unittest.TestCase):
     def setUp(self):
         super().setUp()
         if not os.access(config.binary(), os.X_OK):
-            # under ctest the binary was named explicitly: its absence is a failure
-            if config.binary_named():
-                self.fail(f"shell binary missing: {config.binary()}")
-            self.skipTest(f"shell binary not built: {config.binary()}")
+            # A run that tests no shell is a failure, never a row of skips that reads as OK.
+            self.fail(f"no shell binary at {config.binary()}: build one (cmake -S . -B build && "
+                      f"cmake --build build, from the repository's root) or name it in ORVANTA_DESKTOP_BIN")
         self.fx = ShellFixture(**self.fixture_options)
         self.fx.start()
         self.addCleanup(self._finish)
