@@ -4,10 +4,13 @@ the engine kept; and the application's pages kept away from local files and inse
 content."""
 
 import json
+import os
 import time
 import unittest
+import urllib.parse
 
 from harness import ShellTestCase, StartPageTestCase, scaled
+from harness.drag import drop_uris
 from harness.events import wait_until
 from harness.proctree import renderers, role, tree
 
@@ -103,6 +106,32 @@ class ContentTest(StartPageTestCase):
             self.assertEqual(len(over_tls), 1, "an http: image was shown but not fetched over https")
         else:
             self.assertEqual(images["insecure"], {"complete": True, "width": 0})
+
+class DropTest(StartPageTestCase):
+    def test_a_dropped_file_reaches_the_page_and_never_becomes_a_navigation(self):
+        path = os.path.join(self.fx.desktop.home, "notlar.txt")
+        with open(path, "w") as f:
+            f.write("bir not\n")
+        uri = "file://" + urllib.parse.quote(path)
+        mark = self.fx.mark()
+        self.go_to(f"https://{APP}/engine")
+        window = self.fx.window_id()
+
+        # onto the page's drop zone: the page's own handler gets the file
+        x, y = self.fx.element_position("drop", after=mark)
+        result = drop_uris(self.fx.x.name, window, x, y, [uri])
+        report = self.fx.wait_for_report("drop", after=mark)
+        self.assertIsNotNone(report, f"the page's drop handler got nothing ({result})")
+        self.assertEqual(json.loads(report["files"]), ["notlar.txt"])
+
+        # beside it, where the page handles no drop: nothing at all happens
+        after = self.fx.mark()
+        result = drop_uris(self.fx.x.name, window, x, y + 250, [uri])
+        time.sleep(2)
+        self.assertEqual(self.fx.run_js("return location.href"), f"https://{APP}/engine")
+        self.assertEqual(self.fx.reports("load", after=after), [])
+        self.assertEqual(self.fx.diagnostic_lines(), [], f"the drop reached the navigation policy ({result})")
+
 
 if __name__ == "__main__":
     unittest.main()
