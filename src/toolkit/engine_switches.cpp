@@ -13,9 +13,9 @@ constexpr std::array SHELL_SWITCHES{
     // video players' frames and whatever they load never share a process with the
     // application's page and its call channel. Chromium 102 leaves this off for embedders.
     EngineSwitch{"--site-per-process", {}, false, "--disable-site-isolation-trials"},
-    // With isolation on, the engine keeps a spare renderer started for the next site. The
-    // window shows one site and rarely changes it, so the spare would be 20-30 MiB held for
-    // nothing, all the time.
+    // With isolation on, the engine keeps a spare renderer process started for the next
+    // site. The window shows one site and rarely leaves it, so the spare would be memory
+    // held for nothing the whole time the shell runs.
     EngineSwitch{"--disable-features", "SpareRendererForSitePerProcess", true},
 };
 
