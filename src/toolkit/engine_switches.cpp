@@ -16,7 +16,7 @@ constexpr std::array SHELL_SWITCHES{
     // With isolation on, the engine keeps a spare renderer process started for the next
     // site. The window shows one site and rarely leaves it, so the spare would be memory
     // held for nothing the whole time the shell runs.
-    EngineSwitch{"--disable-features", "SpareRendererForSitePerProcess", true},
+    EngineSwitch{"--disable-features", "SpareRendererForSitePerProcess", true, {}},
 };
 
 constexpr std::string_view WEB_ENGINE_ARGS = "--webEngineArgs";

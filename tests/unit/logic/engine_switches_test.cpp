@@ -62,7 +62,7 @@ TEST(EngineSwitches, ShellSwitchesJoinTheUsers) {
 
 TEST(EngineSwitches, ListSwitchesCarryTheUsersItems) {
     // The engine keeps only the last switch of a name, so an added list must repeat the user's.
-    const std::array own{EngineSwitch{"--disable-features", "Extra", true}};
+    const std::array own{EngineSwitch{"--disable-features", "Extra", true, {}}};
     const MergeCase cases[] = {
         {"no list of the user's", "--lang=tr", {"p"}, "--lang=tr --disable-features=Extra"},
         {"the user's items first", "--disable-features=A,B", {"p"},
