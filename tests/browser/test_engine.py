@@ -106,6 +106,15 @@ class ContentTest(StartPageTestCase):
             self.assertEqual(len(over_tls), 1, "an http: image was shown but not fetched over https")
         else:
             self.assertEqual(images["insecure"], {"complete": True, "width": 0})
+    def test_a_pdf_shown_inline_is_saved_as_a_download(self):
+        # served inline (no attachment header): only the engine's viewer could show it
+        mark = self.fx.mark()
+        self.fx.run_js("location.href = '/rapor.pdf'")
+        self.assertTrue(wait_until(lambda: "rapor.pdf" in self.fx.desktop.downloaded_files(), scaled(20)),
+                        f"no download; the folder has {self.fx.desktop.downloaded_files()}")
+        self.assertEqual(self.fx.run_js("return location.pathname"), "/projeler")
+        self.assertEqual(self.fx.reports("load", after=mark), [])
+
 
 class DropTest(StartPageTestCase):
     def test_a_dropped_file_reaches_the_page_and_never_becomes_a_navigation(self):
