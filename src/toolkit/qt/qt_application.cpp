@@ -16,7 +16,6 @@
 #include <QTimer>
 #include <QWebEngineDownloadRequest>
 #include <QWebEngineProfile>
-#include <QtWebEngineCore/qtwebenginecoreglobal.h>
 #include <algorithm>
 #include <type_traits>
 #include <utility>
@@ -27,6 +26,7 @@
 #include "toolkit/qt/content_scheme.h"
 #include "toolkit/ops/channel_script.h"
 #include "toolkit/qt/download_strip.h"
+#include "toolkit/qt/engine_settings.h"
 #include "toolkit/qt/instance_channel.h"
 #include "toolkit/qt/menu_support.h"
 #include "toolkit/qt/page_channel.h"
@@ -70,6 +70,9 @@ QtApplication::QtApplication(std::unique_ptr<QApplication> qapp, config::Embedde
     profile_ = new QWebEngineProfile(identifier, qapp_.get());
     profile_->setPersistentStoragePath(storage_->storage_path());
     profile_->setCachePath(storage_->cache_path());
+    apply_engine_settings(*profile_);
+    // The engine has read its switches with its first profile.
+    restore_user_engine_switches();
     profile_->installUrlSchemeHandler(QByteArray::fromStdString(config_.content_scheme),
                                       new ContentSchemeHandler(config_.policy_text(), profile_));
     channel_ = new ChannelSchemeHandler(
@@ -109,8 +112,7 @@ QtApplication::QtApplication(std::unique_ptr<QApplication> qapp, config::Embedde
 
     qapp_->installEventFilter(shortcuts_.get());
 
-    ops::add_application_operations(operations_, std::string("Qt WebEngine ") + qWebEngineVersion() + " (Chromium " +
-                                                     qWebEngineChromiumVersion() + ")");
+    ops::add_application_operations(operations_, engine_description());
     add_window_operations(operations_,
                           WindowDirectory{[this] { return open_window_labels(); },
                                           [this](std::string_view label) { return open_window(label); }});
@@ -325,8 +327,10 @@ QMenuBar* QtApplication::make_menu_bar(QtWindow& window) {
                     action = qmenu->addAction(QApplication::tr("About %1").arg(product));
                     action->setMenuRole(QAction::AboutRole);
                     QObject::connect(action, &QAction::triggered, main, [main, product] {
+                        // The engine is named: its age is part of what the user runs.
                         QMessageBox::about(main, QApplication::tr("About %1").arg(product),
-                                           QStringLiteral("%1 %2").arg(product, QApplication::applicationVersion()));
+                                           QStringLiteral("%1 %2\n%3").arg(product, QApplication::applicationVersion(),
+                                                                          QString::fromStdString(engine_description())));
                     });
                     break;
                 case StandardItem::Quit:
@@ -514,6 +518,7 @@ Result<std::unique_ptr<RunnableApplication>> QtApplicationBuilder::build(config:
     QGuiApplication::setDesktopFileName(identifier + QStringLiteral(".desktop"));
     register_content_scheme(config.content_scheme);
     register_channel_scheme(config.channel_scheme);
+    add_shell_engine_switches(arguments);
     auto qapp = std::make_unique<QApplication>(argc_, argv_);
 
     for (auto& service : services_) {
