@@ -61,7 +61,7 @@ class PlaygroundTestCase(ShellTestCase):
         self.addCleanup(self.notifier.stop)
         self.fx.launch()
         self.assertIsNotNone(self.fx.wait_for_report("load"), "the start page did not load")
-        self.loaded = self.open_playground()
+        self.open_playground()
 
     def open_playground(self):
         """A real click on the start page's link; returns the log position of the load."""
@@ -77,15 +77,29 @@ class PlaygroundTestCase(ShellTestCase):
     def logs(self):
         return json.loads(self.fx.run_js(READ_LOGS))
 
+    def click(self, element_id, right=False):
+        """A real click on the middle of the element, placed from where the page has it now.
+        (The layout reports that click_element reads can arrive out of order while the menu
+        bar is swapped for the page's and back, and a click then lands a bar's height off.)"""
+        box = json.loads(self.fx.run_js(f"""
+            const r = document.getElementById({json.dumps(element_id)}).getBoundingClientRect();
+            return JSON.stringify({{x: r.left + r.width / 2, y: r.top + r.height / 2,
+                                    w: innerWidth, h: innerHeight, dpr: devicePixelRatio}});"""))
+        g = self.fx.window_geometry()
+        # the web view fills the window below the menu bar
+        left = g.x + g.width - round(box["w"] * box["dpr"])
+        top = g.y + g.height - round(box["h"] * box["dpr"])
+        self.fx.click(left + box["x"] * box["dpr"], top + box["y"] * box["dpr"], button=3 if right else 1)
+
     def press(self, button, log, count, right=False):
-        """Clicks the button with the real pointer and waits for count more answers or
-        errors in the log; returns the log's new lines."""
+        """Clicks the button and waits for count more answers or errors in the log; returns
+        the log's new lines."""
         before = len(self.logs()[log])
+        self.click(button, right)
 
         def settled():
             lines = self.logs()[log][before:]
             return len(answers(lines)) >= count and lines
-        self.fx.click_element(button, button=3 if right else 1, after=self.loaded)
         lines = wait_until(settled, scaled(15), interval=0.2)
         self.assertTrue(lines, f"{button}: {self.logs()[log][before:]}")
         return lines
@@ -120,7 +134,7 @@ class CallsTest(PlaygroundTestCase):
         self.assertEqual(opened[2], None)
         self.assertEqual(opened[3]["code"], "validation")
         mark = self.fx.mark()
-        self.fx.click_element("open-link", after=self.loaded)
+        self.click("open-link")
         self.fx.wait_for_open("https://example.org/from-a-link")
         time.sleep(scaled(GRACE_SECONDS))
         self.assertEqual(sorted(self.fx.recorded_opens()),
@@ -170,7 +184,7 @@ class CallsTest(PlaygroundTestCase):
                          [["https://example.org/not-a-route"]])
         time.sleep(scaled(GRACE_SECONDS))
         self.assertEqual(self.fx.navigations(APP, after=mark), [], "a web link moved the window")
-        self.fx.click_element("events-arrival-route", after=self.loaded)
+        self.click("events-arrival-route")
         route = PLAYGROUND + "?arrived=1"
         self.assertIsNotNone(self.fx.wait_for_report("load", after=mark, where=lambda r: r["page"] == route),
                              "the window did not go to the route")
@@ -181,18 +195,6 @@ class CallsTest(PlaygroundTestCase):
 
 class HostObjectsTest(PlaygroundTestCase):
     def test_menus_tray_icon_and_notification_reach_the_desktop_and_report_back(self):
-        # A right click pops the page's menu up; Delete is chosen with the keyboard.
-        baseline = self.fx.x.popup_windows()
-        made = answers(self.press("menu-context", "menu-log", 6, right=True))
-        self.assertTrue(all(isinstance(rid, int) for rid in made[:5]), made)
-        self.assertEqual(made[5], None)
-        self.assertTrue(wait_until(lambda: self.fx.x.popup_windows() - baseline, scaled(10)),
-                        "the menu did not pop up")
-        before = len(self.logs()["menu-log"])
-        # Rename, Pinned, past the separator to Delete
-        self.fx.x.press_keys("Down", "Down", "Down", "Return")
-        self.assertEqual(self.wait_for_events("menu-log", "menu", 1, before), [{"rid": made[3], "id": "delete"}])
-
         # The page's menu bar: its accelerator fires while it is the bar, and not after the
         # shell's own bar is back.
         bar = answers(self.press("menu-bar", "menu-log", 4))
@@ -226,14 +228,14 @@ class HostObjectsTest(PlaygroundTestCase):
 
         # The notification: asked with a real click, allowed in the shell's prompt, shown by
         # the desktop, clicked there, withdrawn by the page.
-        self.fx.click_element("note-ask", after=self.loaded)
+        self.click("note-ask")
         prompt = self.fx.x.wait_for_window(PROMPT_TITLE, scaled(20))
         self.assertIsNotNone(prompt, "no permission prompt appeared")
         self.fx.press_keys("alt+a", window=prompt)
         self.assertTrue(wait_until(lambda: answers(self.logs()["note-log"]) == ["granted"], scaled(10)),
                         self.logs()["note-log"])
         before = len(self.logs()["note-log"])
-        self.fx.click_element("note-show", after=self.loaded)
+        self.click("note-show")
         self.assertTrue(wait_until(self.notifier.notifications, scaled(10)), "no notification reached the desktop")
         [note] = self.notifier.notifications()
         self.assertEqual((note["summary"], note["body"]), ("Build finished", "Project 42 is ready"))
@@ -241,12 +243,25 @@ class HostObjectsTest(PlaygroundTestCase):
         self.notifier.click(note["id"])
         self.wait_for_events("note-log", "click", 1, before)
         # a click closes the bubble: the next one is the one the page withdraws
-        self.fx.click_element("note-show", after=self.loaded)
+        self.click("note-show")
         self.assertTrue(wait_until(lambda: len(self.notifier.notifications()) == 2, scaled(10)))
         second = self.notifier.notifications()[1]["id"]
         self.wait_for_events("note-log", "show", 2, before)
-        self.fx.click_element("note-close", after=self.loaded)
+        self.click("note-close")
         self.assertTrue(wait_until(lambda: second in self.notifier.closed_by_shell(), scaled(10)),
                         "the page's close() did not withdraw the notification")
         self.assertEqual(self.notifier.closed_by_shell(), [second])
+
+        # A right click pops the page's menu up; Delete is chosen with the keyboard.
+        baseline = self.fx.x.popup_windows()
+        made = answers(self.press("menu-context", "menu-log", 6, right=True))
+        self.assertTrue(all(isinstance(rid, int) for rid in made[:5]), made)
+        self.assertEqual(made[5], None)
+        self.assertTrue(wait_until(lambda: self.fx.x.popup_windows() - baseline, scaled(10)),
+                        "the menu did not pop up")
+        before = len(self.logs()["menu-log"])
+        # Rename, Pinned, past the separator to Delete
+        self.fx.x.press_keys("Down", "Down", "Down", "Return")
+        self.assertEqual(self.wait_for_events("menu-log", "menu", 1, before), [{"rid": made[3], "id": "delete"}])
+
         self.assertTrue(self.fx.shell.running())
