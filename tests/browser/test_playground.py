@@ -64,7 +64,7 @@ class PlaygroundTestCase(ShellTestCase):
         self.open_playground()
 
     def open_playground(self):
-        """A real click on the start page's link; returns the log position of the load."""
+        """A real click on the start page's link."""
         mark = self.fx.mark()
         self.fx.click_element("to_playground")
         self.assertIsNotNone(self.fx.wait_for_report(
@@ -72,7 +72,6 @@ class PlaygroundTestCase(ShellTestCase):
         # the listeners the page makes on load have answered
         self.assertTrue(wait_until(lambda: len(answers(self.logs()["events-log"])) == 1, scaled(10)),
                         self.logs())
-        return mark
 
     def logs(self):
         return json.loads(self.fx.run_js(READ_LOGS))
