@@ -7,6 +7,7 @@
 #   scripts/demo.sh --screenshot shot.png [--menu File | --download]
 #                                                         take a screenshot and end
 #   scripts/demo.sh 'orvanta://projeler/42?tab=notes'     start with a deep link
+#   scripts/demo.sh --playground [--screenshot shot.png]  open the page API playground
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"

@@ -2,10 +2,12 @@
 display (or an own Xvfb when there is none), with the recording default handler in place
 of the browser, mail program and file manager.
 
-    python3 -m harness.demo [--screenshot FILE [--menu NAME | --download]] [--xvfb] [--binary PATH]
+    python3 -m harness.demo [--playground] [--screenshot FILE [--menu NAME | --download]] [--xvfb]
+                            [--binary PATH]
 """
 
 import argparse
+import json
 import os
 import signal
 import sys
@@ -17,6 +19,14 @@ from .fixture import ShellFixture
 # Left to right, as the shell's menu bar shows them.
 MENUS = ("Orvanta", "File", "Edit", "View", "Help")
 
+# The page API playground, reached through a deep link as a user's click on one would.
+PLAYGROUND_LINK = "orvanta://playground"
+# Buttons pressed before a screenshot of the playground, so that it shows answers, an
+# error of each kind and events; nothing that asks the user or leaves the page.
+PLAYGROUND_PRESSES = ("app-info", "open-opener-in", "open-opener-out", "open-shell-out",
+                      "events-listen", "events-emit", "menu-bar", "tray-add", "image-make", "image-wrong",
+                      "path-operations", "path-folders")
+
 
 def main(argv=None):
     parser = argparse.ArgumentParser(prog="demo.sh", description=__doc__.splitlines()[0])
@@ -25,6 +35,8 @@ def main(argv=None):
     parser.add_argument("--menu", choices=MENUS, help="with --screenshot: open this menu first")
     parser.add_argument("--download", action="store_true",
                         help="with --screenshot: take it while a slow download runs")
+    parser.add_argument("--playground", action="store_true",
+                        help="open the page API playground (with --screenshot: after a few of its buttons)")
     parser.add_argument("--xvfb", action="store_true", help="use an own Xvfb even with $DISPLAY set")
     parser.add_argument("--binary", default=config.binary(), help="the shell binary")
     parser.add_argument("--site", default=config.site_dir(), help="the stand-in site folder")
@@ -32,8 +44,14 @@ def main(argv=None):
     options = parser.parse_args(argv)
     if (options.menu or options.download) and not options.screenshot:
         parser.error("--menu and --download need --screenshot")
+    if options.playground and options.args:
+        parser.error("--playground opens its own deep link; give no other")
+    if options.playground and (options.menu or options.download):
+        parser.error("--playground shows its own page; --menu and --download are for the start page")
     if not os.access(options.binary, os.X_OK):
         parser.error(f"no shell binary at {options.binary}")
+    if options.playground:
+        options.args = [PLAYGROUND_LINK]
 
     display = None if options.xvfb else os.environ.get("DISPLAY")
     # SIGTERM ends the demo like Ctrl+C: through the clean-up below
@@ -80,6 +98,8 @@ def take_screenshot(fx, options):
     if options.menu:
         fx.open_menu(MENUS.index(options.menu))
         time.sleep(1.0)
+    if options.playground:
+        press_playground_buttons(fx)
     if options.download:
         # the stand-in server sends it slowly (harness/server.py, /__trickle)
         fx.run_js("""
@@ -98,6 +118,20 @@ def take_screenshot(fx, options):
     except TimeoutError:
         pass
     return 0
+
+
+def press_playground_buttons(fx):
+    # one after the other, each once the calls of the one before have answered
+    fx.run_js(f"""return (async () => {{
+        const settled = () => [...document.querySelectorAll('.log')].every(log =>
+            log.querySelectorAll('.call').length === log.querySelectorAll('.answer, .error').length);
+        for (const id of {json.dumps(PLAYGROUND_PRESSES)}) {{
+            document.getElementById(id).click();
+            for (let i = 0; i < 50 && (i < 2 || !settled()); i++) await new Promise(r => setTimeout(r, 100));
+        }}
+        return 'pressed';
+    }})();""", timeout=60)
+    time.sleep(1.0)
 
 
 def summarise(fx):

@@ -1,0 +1,88 @@
+"""The shell on Qt's Wayland platform, under a headless weston with no X display to fall back
+on, at an output scale of 1 and of 2: what the window announces in the client's own protocol
+trace (application id, title, minimum size, buffer scale), the page's size in logical pixels,
+a call through the channel and an address handed out. Skipped, with weston's reason, where
+weston cannot start; weston has no input injection, so nothing here clicks or types."""
+
+import json
+import os
+
+from harness import ShellTestCase, scaled
+from harness.wayland import HeadlessWeston, WestonUnavailable, int_arguments, requests
+
+# The window's content when it is first shown, and the least it may shrink to, in logical pixels.
+DEFAULT_CONTENT = (1280, 820)
+MINIMUM_CONTENT = (1024, 700)
+
+
+class WaylandTestCase(ShellTestCase):
+    scale = 1
+
+    def setUp(self):
+        super().setUp()
+        self.weston = HeadlessWeston(self.fx.desktop.runtime_dir, os.path.join(self.fx.tmp, "weston.log"),
+                                     scale=self.scale)
+        try:
+            self.weston.start(timeout=scaled(20))
+        except WestonUnavailable as e:
+            self.skipTest(str(e))
+        # the shell ends before its compositor, as at the end of a session
+        self.addCleanup(self.weston.stop)
+        self.addCleanup(lambda: [run.stop() for run in self.fx.runs])
+
+    def start_shell(self):
+        shell = self.fx.launch(wait_window=False, env=self.weston.client_env())
+        load = self.fx.wait_for_report("load", timeout=scaled(60))
+        self.assertIsNotNone(load, "the start page did not load under Wayland: "
+                             + shell.stderr_text()[-2000:] + "\nweston: " + self.weston.log_tail())
+        return shell, load
+
+    def calls(self, *operations):
+        return json.loads(self.fx.run_js(f"""return (async () => {{
+            const out = [];
+            for (const operation of {json.dumps(operations)}) out.push(await window.__ovInvoke(operation));
+            return JSON.stringify(out);
+        }})();"""))
+
+    def check_window(self):
+        shell, load = self.start_shell()
+        self.assertEqual((int(load["w"]), int(load["h"]), float(load["dpr"])),
+                         (*DEFAULT_CONTENT, float(self.scale)), "the page's logical size and pixel ratio")
+
+        identifier, scale_factor, inner = self.calls("app.identifier", "window.scale_factor", "window.inner_size")
+        self.assertEqual(identifier, "app.orvanta.desktop")
+        self.assertEqual(scale_factor, self.scale)
+        # the window's inner size is in device pixels: the page plus the menu bar, scaled
+        self.assertEqual(inner["width"], DEFAULT_CONTENT[0] * self.scale)
+        self.assertEqual(inner["height"] % self.scale, 0, inner)
+        menu_bar = inner["height"] // self.scale - DEFAULT_CONTENT[1]
+        self.assertGreater(menu_bar, 0, "no menu bar above the page")
+
+        self.fx.run_js("window.__ovInvoke('shell.open', {url: 'https://example.org/from-wayland'}); return 'sent'")
+        self.assertEqual(self.fx.wait_for_open("https://example.org/from-wayland"), ["https://example.org/from-wayland"])
+
+        trace = shell.stderr_text()
+        self.assertEqual([r[3] for r in requests(trace, "xdg_toplevel", "set_app_id")], ['"app.orvanta.desktop"'],
+                         "the desktop file ID as the application id, once")
+        self.assertEqual([r[3] for r in requests(trace, "xdg_toplevel", "set_title")][-1:], ['"Orvanta"'])
+        # surface-local, that is logical, pixels: the content's minimum plus the menu bar
+        minimum = requests(trace, "xdg_toplevel", "set_min_size")
+        self.assertTrue(minimum, "no minimum size was set")
+        self.assertEqual(int_arguments(minimum[-1][3]), (MINIMUM_CONTENT[0], MINIMUM_CONTENT[1] + menu_bar))
+        self.assertIn(f"set_buffer_scale({self.scale})", {r[2] + "(" + r[3] + ")" for r in requests(trace, "wl_surface")})
+        self.assertTrue(shell.running())
+        self.assertEqual(self.fx.diagnostic_lines(), [])
+
+
+class WaylandScaleOneTest(WaylandTestCase):
+    scale = 1
+
+    def test_window_announces_itself_and_the_page_fills_it(self):
+        self.check_window()
+
+
+class WaylandScaleTwoTest(WaylandTestCase):
+    scale = 2
+
+    def test_window_announces_itself_and_the_page_keeps_its_logical_size(self):
+        self.check_window()
