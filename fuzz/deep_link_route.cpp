@@ -27,6 +27,7 @@ public:
     fuzz::RecordingOpener opener_service;
     NoDeepLinks deep_link_service;
 
+    const config::EmbeddedConfig& config() const override { return fuzz::embedded_record(); }
     Status create_window(toolkit::WindowDescription) override { return make_error("no new windows here"); }
     toolkit::Window* find_window(std::string_view label) override {
         return label == window.label() ? &window : nullptr;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "common/diagnostics.h"
+#include "config/embedded_config.h"
 #include "toolkit/api.h"
 #include "url/url.h"
 
@@ -25,6 +26,16 @@ namespace orvanta::fuzz {
 
 inline void require(bool condition, std::string_view what, std::string_view detail = {}) {
     if (!condition) fail(what, detail);
+}
+
+// The configuration record, built once for the target.
+inline const config::EmbeddedConfig& embedded_record() {
+    static const config::EmbeddedConfig record = [] {
+        auto made = config::make_embedded_config();
+        require(made.ok(), "the configuration record does not build");
+        return std::move(made).value();
+    }();
+    return record;
 }
 
 inline bool is_ascii(std::string_view text) {

@@ -35,6 +35,7 @@ public:
         Result<std::vector<url::Url>> current() override { return std::vector<url::Url>{}; }
         void on_arrival(ArrivalListener) override {}
     } deep_link_service;
+    const config::EmbeddedConfig& config() const override { return fuzz::embedded_record(); }
     Status create_window(toolkit::WindowDescription) override { return make_error("no windows here"); }
     toolkit::Window* find_window(std::string_view) override { return nullptr; }
     Status install_menu(const toolkit::MenuBar&) override { return {}; }
@@ -56,9 +57,7 @@ struct Host {
     toolkit::ops::OperationTable table;
 
     Host() {
-        auto made = config::make_embedded_config();
-        fuzz::require(made.ok(), "the configuration record does not build");
-        config = std::move(made).value();
+        config = fuzz::embedded_record();
         auto recording = std::make_unique<fuzz::RecordingOpener>();
         backend = recording.get();
         opener = std::make_unique<services::UrlOpeningService>(std::move(recording));

@@ -13,9 +13,9 @@ using toolkit::MenuBar;
 using toolkit::MenuEntry;
 using toolkit::StandardItem;
 
-MenuBar menu_model() {
+MenuBar menu_model(std::string_view product_name) {
     return MenuBar{{
-        Menu{"Orvanta",
+        Menu{std::string(product_name),
              {
                  MenuEntry::standard_item(StandardItem::About),
                  MenuEntry::separator(),
@@ -80,8 +80,8 @@ Status validate_menu(const MenuBar& bar) {
     return {};
 }
 
-Result<MenuBar> build_menu() {
-    MenuBar bar = menu_model();
+Result<MenuBar> build_menu(std::string_view product_name) {
+    MenuBar bar = menu_model(product_name);
     if (const Status valid = validate_menu(bar); !valid) {
         return valid.error();
     }

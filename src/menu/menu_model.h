@@ -1,22 +1,24 @@
 #pragma once
 // The menu bar as data, in the order the user sees it. The Qt side turns it into menus.
 
+#include <string_view>
+
 #include "common/result.h"
 #include "toolkit/api.h"
 
 namespace orvanta {
 
-// The five menus "Orvanta", "File", "Edit", "View" and "Help"; the Help item is labelled with
-// PRODUCT_DOMAIN.
+// The five menus: the product's (labelled with the product's name), "File", "Edit", "View"
+// and "Help"; the Help item is labelled with PRODUCT_DOMAIN.
 // Standard items carry no label, so the menu toolkit's own label and shortcut apply.
-toolkit::MenuBar menu_model();
+toolkit::MenuBar menu_model(std::string_view product_name);
 
 // Every custom item must have an identifier of its own that the command table knows; an item
 // without one could never do anything. Accelerators are not checked: one the toolkit cannot
 // parse leaves its item without an accelerator and is not an error.
 Status validate_menu(const toolkit::MenuBar& bar);
 
-// menu_model(), or the first fault validate_menu finds in it.
-Result<toolkit::MenuBar> build_menu();
+// menu_model(product_name), or the first fault validate_menu finds in it.
+Result<toolkit::MenuBar> build_menu(std::string_view product_name);
 
 }  // namespace orvanta

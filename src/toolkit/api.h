@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "common/result.h"
+#include "config/embedded_config.h"
 #include "url/url.h"
 
 namespace orvanta::toolkit {
@@ -195,6 +196,9 @@ public:
 class Application {
 public:
     virtual ~Application() = default;
+    // The configuration record the application was built with: its identity (the product's
+    // name among it), policy and settings.
+    virtual const config::EmbeddedConfig& config() const = 0;
     // Creates the window with its web view; the hooks and scripts apply from the first page.
     virtual Status create_window(WindowDescription description) = 0;
     virtual Window* find_window(std::string_view label) = 0;

@@ -29,7 +29,7 @@ toolkit::WindowDescription main_window_description(toolkit::Application& app, Di
     toolkit::WindowDescription description;
     description.label = std::string(orvanta::MAIN_WINDOW_LABEL);
     description.initial_url = std::move(start_url);
-    description.title = "Orvanta";
+    description.title = app.config().product_name;
     description.inner_size = {1280.0, 820.0};
     description.min_inner_size = {1024.0, 700.0};
     description.drag_drop_handler = false;
@@ -68,7 +68,7 @@ Status run_setup_with(toolkit::Application& app, Diagnostics& diagnostics, std::
         return created;
     }
 
-    auto bar = build_menu();
+    auto bar = build_menu(app.config().product_name);
     if (!bar) return bar.error();
     if (Status installed = app.install_menu(bar.value()); !installed) return installed;
     Diagnostics* sink = &diagnostics;

@@ -1,10 +1,11 @@
 #pragma once
-// The host objects pages build through the channel, over Qt: images (QImage), menus and
-// their items (QMenu, QAction), tray icons (QSystemTrayIcon), and the path operations. Each
-// object is a resource of the document that made it (toolkit/ops/resources.h), known by the
-// document's channel token.
+// The owner of the host objects pages build through the channel, over Qt: it registers their
+// operations and releases a document's objects when the document goes. Each kind has its
+// own file: images (page_images), menus and menu bars (page_menus), tray icons
+// (page_tray_icons), and the path operations (page_paths). Each object is a resource of the
+// document that made it (toolkit/ops/resources.h), known by the document's channel token.
 
-#include <QPointer>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <optional>
@@ -14,6 +15,7 @@
 #include <nlohmann/json.hpp>
 
 #include "toolkit/ops/page_calls.h"
+#include "toolkit/ops/resource_args.h"
 #include "toolkit/ops/resources.h"
 
 class QMenu;
@@ -21,6 +23,11 @@ class QMenu;
 namespace orvanta::toolkit::qt {
 
 class QtWindow;
+
+// What the host objects' operations take and give.
+using ops::CallContext;
+using ops::CallResult;
+using ops::Json;
 
 struct ResourceHost {
     std::function<std::vector<std::string>()> window_labels;
@@ -59,5 +66,27 @@ private:
     ops::ResourceTable table_;
     std::map<std::string, bool, std::less<>> showing_page_menu_;
 };
+
+// The calling document's object of that number, if it is a T (which names its KIND).
+template <typename T>
+T* find_resource(PageResources& resources, const ops::CallContext& context, std::uint64_t id) {
+    return static_cast<T*>(resources.table().find(context.document, id, T::KIND));
+}
+
+// An operation on one of the calling document's objects of kind T, named by the argument
+// "rid": body(resources, context, object, args).
+template <typename T>
+using ResourceBody = std::function<CallResult(PageResources&, const CallContext&, T&, const Json&)>;
+
+template <typename T>
+ops::Operation on_resource(PageResources& resources, ResourceBody<T> body) {
+    return [&resources, body = std::move(body)](const CallContext& context, const Json& args) -> CallResult {
+        auto rid = ops::number_argument(args, "rid");
+        if (!rid) return ops::invalid_argument(rid.error().description);
+        T* found = find_resource<T>(resources, context, *rid);
+        if (!found) return ops::unknown_resource(T::KIND, *rid);
+        return body(resources, context, *found, args);
+    };
+}
 
 }  // namespace orvanta::toolkit::qt

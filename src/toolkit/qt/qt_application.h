@@ -51,6 +51,7 @@ public:
 
     int run() override;
 
+    const config::EmbeddedConfig& config() const override { return config_; }
     Status create_window(WindowDescription description) override;
     Window* find_window(std::string_view label) override;
     Status install_menu(const MenuBar& bar) override;

@@ -20,6 +20,7 @@
 #include <cmath>
 
 #include "common/json_string.h"
+#include "toolkit/ops/init_scripts.h"
 #include "toolkit/qt/download_strip.h"
 
 namespace orvanta::toolkit::qt {
@@ -330,7 +331,9 @@ QtWindow::QtWindow(WindowDescription description, QWebEngineProfile* profile)
 
     // The page's settings are its profile's (engine_settings.cpp).
 
-    for (const auto& init : description.init_scripts) {
+    // Joined where they can be: the engine compiles and runs each script on its own in every
+    // document, before the page's first script (bench/README.md, start-up).
+    for (const auto& init : ops::join_init_scripts(description.init_scripts)) {
         QWebEngineScript script;
         script.setName(QStringLiteral("orvanta-init"));
         script.setSourceCode(QString::fromStdString(init.source));

@@ -15,6 +15,7 @@
 
 #include "common/diagnostics.h"
 #include "common/result.h"
+#include "fakes/embedded_record.h"
 #include "toolkit/api.h"
 #include "url/url.h"
 
@@ -185,6 +186,8 @@ public:
     std::map<std::string, FakeWindow*, std::less<>> windows;
 
     void add_window(FakeWindow& window) { windows[std::string(window.label())] = &window; }
+
+    const config::EmbeddedConfig& config() const override { return testing::embedded_record(); }
 
     Status create_window(toolkit::WindowDescription) override {
         return make_error("FakeApplication does not create windows");

@@ -35,6 +35,9 @@ struct Row {
     StandardItem standard;
 };
 
+// The product menu is labelled with the record's product name.
+const std::string& product_name() { return testing::embedded_record().product_name; }
+
 constexpr auto CUSTOM = MenuEntry::Kind::Custom;
 constexpr auto SEPARATOR = MenuEntry::Kind::Separator;
 constexpr auto STANDARD = MenuEntry::Kind::Standard;
@@ -42,16 +45,17 @@ constexpr auto NONE = StandardItem::About;  // unused for custom items and separ
 
 TEST(MenuModel, MatchesTheMenuTable) {
     const std::string help = std::string(settings::PRODUCT_DOMAIN);
+    const char* product = product_name().c_str();
     const Row rows[] = {
-        {"Orvanta", STANDARD, "", "", "", StandardItem::About},
-        {"Orvanta", SEPARATOR, "", "", "", NONE},
-        {"Orvanta", STANDARD, "", "", "", StandardItem::Services},
-        {"Orvanta", SEPARATOR, "", "", "", NONE},
-        {"Orvanta", STANDARD, "", "", "", StandardItem::Hide},
-        {"Orvanta", STANDARD, "", "", "", StandardItem::HideOthers},
-        {"Orvanta", STANDARD, "", "", "", StandardItem::ShowAll},
-        {"Orvanta", SEPARATOR, "", "", "", NONE},
-        {"Orvanta", STANDARD, "", "", "", StandardItem::Quit},
+        {product, STANDARD, "", "", "", StandardItem::About},
+        {product, SEPARATOR, "", "", "", NONE},
+        {product, STANDARD, "", "", "", StandardItem::Services},
+        {product, SEPARATOR, "", "", "", NONE},
+        {product, STANDARD, "", "", "", StandardItem::Hide},
+        {product, STANDARD, "", "", "", StandardItem::HideOthers},
+        {product, STANDARD, "", "", "", StandardItem::ShowAll},
+        {product, SEPARATOR, "", "", "", NONE},
+        {product, STANDARD, "", "", "", StandardItem::Quit},
         {"File", CUSTOM, "file_new_project", "New Project", "", NONE},
         {"File", CUSTOM, "file_load_script", "Open Script\xE2\x80\xA6", "", NONE},
         {"File", SEPARATOR, "", "", "", NONE},
@@ -78,7 +82,7 @@ TEST(MenuModel, MatchesTheMenuTable) {
         expected.menus.back().entries.push_back(MenuEntry{row.kind, row.id, row.label, row.accelerator, row.standard});
     }
 
-    const MenuBar model = menu_model();
+    const MenuBar model = menu_model(product_name());
     ASSERT_EQ(model.menus.size(), expected.menus.size());
     for (std::size_t m = 0; m < expected.menus.size(); ++m) {
         SCOPED_TRACE(expected.menus[m].label);
@@ -93,7 +97,7 @@ TEST(MenuModel, MatchesTheMenuTable) {
 }
 
 TEST(MenuModel, EllipsisIsOneCharacter) {
-    const MenuBar model = menu_model();
+    const MenuBar model = menu_model(product_name());
     const std::vector<MenuEntry>& file = model.menus.at(1).entries;
     EXPECT_EQ(file.at(1).label, "Open Script\xE2\x80\xA6");
     EXPECT_EQ(file.at(3).label, "Print\xE2\x80\xA6");
@@ -115,7 +119,7 @@ TEST(MenuModel, EveryAcceleratorParses) {
         {"view_reload", {true, false, false, false, "R"}, {false, false, false, true, "R"}},
         {"view_fullscreen", {true, false, false, false, "F"}, {true, false, false, true, "F"}},
     };
-    const MenuBar model = menu_model();
+    const MenuBar model = menu_model(product_name());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);
         const MenuEntry* item = nullptr;
@@ -133,26 +137,26 @@ TEST(MenuModel, EveryAcceleratorParses) {
 }
 
 TEST(MenuModel, BuildGivesTheModel) {
-    const Result<MenuBar> built = build_menu();
+    const Result<MenuBar> built = build_menu(product_name());
     ASSERT_TRUE(built.ok()) << built.error().description;
-    EXPECT_TRUE(*built == menu_model());
+    EXPECT_TRUE(*built == menu_model(product_name()));
 }
 
 TEST(MenuModel, ValidationCatchesItemsThatCouldNeverWork) {
-    MenuBar duplicated = menu_model();
+    MenuBar duplicated = menu_model(product_name());
     duplicated.menus.at(2).entries.push_back(MenuEntry::custom("file_print", "Print again"));
     const Status duplicate = validate_menu(duplicated);
     ASSERT_FALSE(duplicate.ok());
     EXPECT_NE(duplicate.error().description.find("file_print"), std::string::npos);
 
-    MenuBar unknown = menu_model();
+    MenuBar unknown = menu_model(product_name());
     unknown.menus.at(3).entries.push_back(MenuEntry::custom("view_zoom", "Zoom"));
     const Status no_command = validate_menu(unknown);
     ASSERT_FALSE(no_command.ok());
     EXPECT_NE(no_command.error().description.find("view_zoom"), std::string::npos);
 
     // An accelerator the toolkit cannot parse is not a fault of the menu.
-    MenuBar odd_accelerator = menu_model();
+    MenuBar odd_accelerator = menu_model(product_name());
     odd_accelerator.menus.at(3).entries.at(0).accelerator = "Hyper+R";
     EXPECT_TRUE(validate_menu(odd_accelerator).ok());
 }

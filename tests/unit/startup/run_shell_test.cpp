@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "fakes/embedded_record.h"
 #include "platform/platform.h"
 #include "services/services.h"
 #include "startup/run_shell.h"
@@ -71,6 +72,7 @@ public:
 // A set-up step's application, for tests that only look at what wraps the step.
 class NoApplication final : public toolkit::Application {
 public:
+    const config::EmbeddedConfig& config() const override { return testing::embedded_record(); }
     Status create_window(toolkit::WindowDescription) override { return {}; }
     toolkit::Window* find_window(std::string_view) override { return nullptr; }
     Status install_menu(const toolkit::MenuBar&) override { return {}; }

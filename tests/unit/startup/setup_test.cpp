@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "fakes/embedded_record.h"
 #include "fakes/fake_toolkit.h"
 #include "window/page_bridge.h"
 #include "window/setup.h"
@@ -52,6 +53,9 @@ public:
     FakeWindow window;
     RecordingOpener opener_service;
     RecordingDeepLinks links{journal};
+    config::EmbeddedConfig record = testing::embedded_record();
+
+    const config::EmbeddedConfig& config() const override { return record; }
 
     Status create_window(toolkit::WindowDescription made) override {
         journal.push_back("create window");
@@ -100,6 +104,31 @@ TEST(RunSetup, DescribesTheMainWindowExactly) {
     EXPECT_EQ(d.init_scripts[0].source, PAGE_BRIDGE_SCRIPT);
     EXPECT_TRUE(d.init_scripts[0].top_level_only);
     EXPECT_TRUE(d.hooks.navigation && d.hooks.new_window && d.hooks.download && d.hooks.title_changed);
+    EXPECT_TRUE(diagnostics.lines.empty());
+}
+
+// The window's first title and the product menu's label are the record's product name, as
+// the rest of the identity is: a second record that names another product renames both and
+// nothing else.
+TEST(RunSetup, TitleAndProductMenuFollowTheRecordsProductName) {
+    SetupApplication built;
+    RecordingDiagnostics diagnostics;
+    ASSERT_TRUE(run_setup_with(built, diagnostics, ORIGIN).ok());
+    ASSERT_TRUE(built.description && built.menu);
+    EXPECT_EQ(built.description->title, built.record.product_name);
+    EXPECT_EQ(built.menu->menus.front().label, built.record.product_name);
+
+    SetupApplication second;
+    second.record.product_name = "Ornek & Atolye \xC3\x9Cr\xC3\xBCn";
+    ASSERT_TRUE(run_setup_with(second, diagnostics, ORIGIN).ok());
+    ASSERT_TRUE(second.description && second.menu);
+    EXPECT_EQ(second.description->title, "Ornek & Atolye \xC3\x9Cr\xC3\xBCn");
+    ASSERT_EQ(second.menu->menus.size(), built.menu->menus.size());
+    EXPECT_EQ(second.menu->menus.front().label, "Ornek & Atolye \xC3\x9Cr\xC3\xBCn");
+    EXPECT_TRUE(second.menu->menus.front().entries == built.menu->menus.front().entries);
+    for (std::size_t m = 1; m < built.menu->menus.size(); ++m) {
+        EXPECT_TRUE(second.menu->menus[m] == built.menu->menus[m]) << built.menu->menus[m].label;
+    }
     EXPECT_TRUE(diagnostics.lines.empty());
 }
 
