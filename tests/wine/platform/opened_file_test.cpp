@@ -62,18 +62,23 @@ TEST_F(OpenedFileTest, ReportsTheRealPathHoweverTheFileWasNamed) {
     }
 }
 
-TEST_F(OpenedFileTest, WhatIsNotThereOrIsAFolderIsNotRead) {
+TEST_F(OpenedFileTest, WhatIsNotThereOrIsAFolderIsNotOpened) {
     fs::create_directories(root_ / "folder");
-    for (const fs::path& path : {root_ / "missing.png", root_ / "folder"}) {
-        SCOPED_TRACE(path.string());
-        const auto opened = read_opened_file(path, 16);
-        if (opened) {
-            EXPECT_FALSE(opened->regular);
-            EXPECT_TRUE(opened->bytes.empty());
-        } else {
-            EXPECT_EQ(opened.error().description.rfind("cannot open the file: error ", 0), 0u)
-                << opened.error().description;
-        }
+    struct Case {
+        fs::path path;
+        std::string description;
+    };
+    const Case cases[] = {
+        {root_ / "missing.png", "cannot open the file: error 2"},  // ERROR_FILE_NOT_FOUND
+        {root_ / "nowhere" / "missing.png", "cannot open the file: error 3"},  // ERROR_PATH_NOT_FOUND
+        // A folder opens only with FILE_FLAG_BACKUP_SEMANTICS, which the reader does not ask for.
+        {root_ / "folder", "cannot open the file: error 5"},  // ERROR_ACCESS_DENIED
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path.string());
+        const auto opened = read_opened_file(c.path, 16);
+        ASSERT_FALSE(opened);
+        EXPECT_EQ(opened.error().description, c.description);
     }
 }
 
@@ -104,6 +109,23 @@ TEST_F(OpenedFileTest, ALinkAtTheEndIsRefusedAndLinksOnTheWayAreResolved) {
     ASSERT_TRUE(through) << through.error().description;
     EXPECT_TRUE(through->regular);
     EXPECT_EQ(through->real_path, target);
+}
+
+// Under Wine a Unix symbolic link is no reparse point: Wine opens what it leads to, even at
+// the end, where Windows would refuse. What keeps the shell's check sound there is that the
+// path reported is where the link leads, never the name that was opened.
+TEST_F(OpenedFileTest, UnderWineUnixLinksAreFollowedAndReportedWhereTheyLead) {
+    if (!wine_version()) GTEST_SKIP() << "Wine only";
+    // Made from the Unix side by the prefix's set-up (tests/wine/prefix.sh).
+    const fs::path links = "C:\\orvanta-unix-links";
+    ASSERT_TRUE(fs::exists(links / "secret" / "key.txt"));
+    const fs::path target = long_path(links / "secret" / "key.txt");
+    for (const fs::path& name : {links / "shown" / "image.png", links / "linked" / "key.txt"}) {
+        SCOPED_TRACE(name.string());
+        const auto opened = read_opened_file(name, 16);
+        ASSERT_TRUE(opened) << opened.error().description;
+        EXPECT_EQ(opened->real_path, target);
+    }
 }
 
 }  // namespace

@@ -64,10 +64,15 @@ TEST_F(SystemOpenerTest, TheHandlerGetsTheAddressAsOneArgument) {
         scheme + ":\" --new-window \"x@y.z",
         scheme + ":+90 555\t111",
         scheme + ":a?x=^&y=|&z=<>",
+        // A long address arrives whole: on Windows the longest the opener hands on. Wine 8.0
+        // differs: its ShellExecuteExW builds the handler's command line in a buffer of 1024
+        // characters on the stack; an address that makes that line any longer fails ("Invalid
+        // parameter.") or, a few characters on, overruns the buffer and ends the process.
+        scheme + ":" + std::string((wine_version() ? 900 : MAX_HANDLER_ADDRESS_UNITS) - scheme.size() - 1, 'a'),
     };
     std::vector<std::vector<std::string>> expected;
     for (const std::string& address : addresses) {
-        SCOPED_TRACE(address);
+        SCOPED_TRACE(address.substr(0, 60));
         const Status status = opener_->open_with_default_handler(address);
         ASSERT_TRUE(status.ok()) << status.error().description;
         // One start each, one after the other, so that the records come in this order.
