@@ -14,6 +14,8 @@ wine=${ORVANTA_WINE:-wine}
 installed="$WINEPREFIX/drive_c/Program Files/Orvanta"
 mkdir -p "$installed"
 cp "$standin" "$installed/orvanta-desktop.exe"
+# Nothing of an earlier run's import may stand in for this one's.
+"$wine" reg delete 'HKLM\Software\Classes\orvanta' /f >/dev/null 2>&1 || true
 "$wine" regedit /S "$("$wine" winepath -w "$registration")"
 
 work=$(mktemp -d)
@@ -24,7 +26,7 @@ export ORVANTA_STANDIN_LOG
 failed=0
 for link in 'orvanta://projeler/42' 'orvanta://projeler/42?tab=notları#son'; do
     rm -f "$work/opened.log"
-    "$wine" start "$link"
+    "$wine" start "$link" || echo "start failed for $link"
     for _ in $(seq 100); do
         [ -s "$work/opened.log" ] && break
         sleep 0.1
