@@ -8,6 +8,9 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${1:-$root/build-deb}"
 jobs="${ORVANTA_JOBS:-$(nproc)}"
 
+# What the build needs, as the other scripts do (nothing when it is all there).
+"$root/scripts/install-deps.sh" >&2
+
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
     -DORVANTA_PACKAGE_KIND=deb ${ORVANTA_WERROR:+-DORVANTA_WERROR=ON} >&2
 cmake --build "$build" -j"$jobs" --target orvanta-desktop orvanta_package_docs >&2

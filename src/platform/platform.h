@@ -115,4 +115,13 @@ struct OpenedFile {
 // or device, then reads at most max_bytes + 1 bytes if it is a regular file.
 Result<OpenedFile> read_opened_file(const std::filesystem::path& path, std::size_t max_bytes);
 
+// The name of the local channel on which the running shell of this user hears a second start
+// (a socket in a folder only the user can enter, or a pipe that only the user may open);
+// empty when the system offers no such place, and then there is no hand-over.
+std::string instance_channel_name(std::string_view identifier);
+
+// Whether the process at the other end of a connected local socket runs as this process's
+// user (the channel's descriptor as the socket reports it).
+bool local_peer_is_same_user(std::intptr_t descriptor);
+
 }  // namespace orvanta::platform

@@ -18,7 +18,7 @@ namespace orvanta::services {
 inline constexpr std::string_view SHELL_SERVICE_NAME = "shell";
 inline constexpr std::string_view URL_OPENING_SERVICE_NAME = "opener";
 inline constexpr std::string_view DEEP_LINK_SERVICE_NAME = "deep-link";
-inline constexpr std::string_view DEEP_LINK_ARRIVAL_EVENT = "deep-link:arrival";
+inline constexpr std::string_view DEEP_LINK_ARRIVAL_EVENT = toolkit::ops::DEEP_LINK_ARRIVAL_EVENT;
 
 class ShellService final : public toolkit::Service {
 public:

@@ -1,7 +1,7 @@
 """The shell as the desktop knows it: the window's WM_CLASS matches the installed desktop
 entry, and with the Debian package's files unpacked into a temporary prefix, an orvanta:
 link opened through the desktop (`gio open`) starts the packaged shell on its route; a
-second link starts a second, independent shell while the first goes on working."""
+second link is handed to the running shell, which goes to its route in its one window."""
 
 import os
 import signal
@@ -107,23 +107,19 @@ class DesktopLaunchTest(ShellTestCase):
         first_window = wait_until(lambda: self.fx.x.find_windows("Orvanta"), scaled(20))
         self.assertEqual(len(first_window), 1)
 
-        # A second link while the first shell runs: a second process with its own window.
+        # A second link while the first shell runs: the process it starts hands the link to
+        # the running shell and ends; one shell, one window, on the second route.
         self.open_link("orvanta://projeler/7", "/projeler/7")
-        both = self.packaged_shells()
-        self.assertEqual(len(both), 2)
-        self.assertIn(first[0], both)
-        windows = wait_until(lambda: len(self.fx.x.find_windows("Orvanta")) == 2 and
-                             self.fx.x.find_windows("Orvanta"), scaled(20))
-        self.assertTrue(windows, "the second shell showed no window of its own")
+        self.assertTrue(wait_until(lambda: self.packaged_shells() == first, scaled(20)),
+                        f"shells running: {self.packaged_shells()}, the first was {first}")
+        self.assertEqual(self.fx.x.find_windows("Orvanta"), first_window)
 
-        # The first shell still answers: its Reload accelerator reloads its own route.
+        # The shell still answers: its Reload accelerator reloads the route it was handed.
         mark = self.fx.mark()
         self.fx.press_keys("ctrl+r", window=first_window[0])
-        self.assertIsNotNone(self.fx.wait_for_request(APP, "/projeler/42?tab=notes", after=mark),
-                             "the first shell did not reload after the second started")
-        self.assertEqual(sorted(self.packaged_shells()), both)
+        self.assertIsNotNone(self.fx.wait_for_request(APP, "/projeler/7", after=mark),
+                             "the shell did not reload its new route")
 
-        # Closing each window ends its own process only.
+        # Closing the window ends the process.
         self.fx.x.close_window(first_window[0])
-        self.assertTrue(wait_until(lambda: first[0] not in self.packaged_shells(), scaled(20)))
-        self.assertEqual(len(self.packaged_shells()), 1)
+        self.assertTrue(wait_until(lambda: not self.packaged_shells(), scaled(20)))

@@ -27,10 +27,8 @@ class FatalReportTest(ShellTestCase):
     def setUp(self):
         binary = faults_binary()
         if not os.access(binary, os.X_OK):
-            # under ctest the binaries were named explicitly: its absence is a failure
-            if os.environ.get("ORVANTA_DESKTOP_FAULTS_BIN") or config.binary_named():
-                self.fail(f"test-only shell binary missing: {binary}")
-            self.skipTest(f"test-only shell binary not built: {binary}")
+            self.fail(f"no test-only shell binary at {binary}: it is built with the shell "
+                      f"(cmake --build build) or named in ORVANTA_DESKTOP_FAULTS_BIN")
         super().setUp()
 
     def test_each_failure_aborts_with_its_report_and_leaves_no_window(self):

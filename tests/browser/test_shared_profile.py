@@ -1,12 +1,18 @@
-"""Two shells started one after the other run side by side for the one user account. The
-engine serves a storage folder to one process only, so the first holds the folder and the
-second works on a copy of it taken at its start: it shows the application logged in, with
-what the folder held, keeps what it stores while it runs, and drops its copy when it ends.
-Whichever of them ends first, the folder holds what the first stored, intact, for the next
-start."""
+"""One shell per user account. A second start while a shell runs hands its deep link to that
+shell over a local channel private to the user and ends: the running shell's window goes to
+the route and comes to the front. A hostile local client changes nothing. Only when the
+running shell does not answer (stopped, hanging) does the second start run on its own, and
+then, since the engine serves a storage folder to one process only, on a copy of it taken at
+its start: it shows the application logged in, with what the folder held, keeps what it
+stores while it runs, and drops its copy when it ends. Whichever of them ends first, the
+folder holds what the first stored, intact, for the next start."""
 
+import json
 import os
+import signal
+import socket
 import stat
+import time
 import unittest
 
 from harness import ShellProcess, ShellTestCase, scaled
@@ -15,9 +21,10 @@ from harness.events import wait_until
 APP = "app.orvanta.com"
 STORAGE = f"https://{APP}/storage"
 IN_USE = "Web depolama klasoru baska bir kabukta acik: "
+DROPPED = "Ikinci baslatmadan gelen mesaj birakildi: "
 
 
-class SharedProfileTest(ShellTestCase):
+class SecondStartTestCase(ShellTestCase):
     def setUp(self):
         super().setUp()
         # each shell's temporary folders, to see the copy come and go
@@ -58,6 +65,9 @@ class SharedProfileTest(ShellTestCase):
         self.fx.close_window()
         self.assertEqual(self.fx.wait_exit(), 0)
 
+
+
+class SharedProfileTest(SecondStartTestCase):
     def test_both_orders(self):
         for first_to_end in ("first", "second"):
             with self.subTest(first_to_end=first_to_end):
@@ -66,8 +76,16 @@ class SharedProfileTest(ShellTestCase):
 
                 first = self.fx.launch(f"orvanta://storage?set={mine}&verify=1", env=self.temp_env(f"first-{first_to_end}"))
                 got_first = self.wait_storage(f"{STORAGE}?stored={mine}")
+                # A first shell that does not answer (stopped): the second start waits for it a
+                # moment, then runs on its own.
+                os.kill(first.pid, signal.SIGSTOP)
                 mark = self.fx.mark()
+                started = time.monotonic()
                 second = self.start_second(first_to_end, f"orvanta://storage?set={theirs}&verify=1")
+                self.assertTrue(wait_until(lambda: self.windows_of(second), scaled(30)), "the second shell has no window")
+                waited = time.monotonic() - started
+                os.kill(first.pid, signal.SIGCONT)
+                self.assertLess(waited, scaled(10), "the second start waited too long for the stopped shell")
                 found_second = self.wait_storage(f"{STORAGE}?set={theirs}&verify=1", after=mark)
                 got_second = self.wait_storage(f"{STORAGE}?stored={theirs}", after=mark)
                 self.assertTrue(wait_until(lambda: self.windows_of(second), scaled(30)), "the second shell has no window")
@@ -85,10 +103,13 @@ class SharedProfileTest(ShellTestCase):
                     self.assertIn(f"ov_cookie={value}", got["cookie"])
                     self.assertIn(f"ov_server={value}", got["cookie"])
                     self.assertEqual(got["local"], value)
-                # the second says once that it works on a copy, the first says nothing
+                # the second says once that it works on a copy; the first, running again, read
+                # the hand-over too late and did not act on it, and says so
                 self.assertEqual([line.startswith(IN_USE) for line in second.diagnostic_lines()], [True],
                                  second.diagnostic_lines())
-                self.assertEqual(first.diagnostic_lines(), [])
+                self.assertTrue(wait_until(lambda: first.diagnostic_lines(), scaled(10)))
+                self.assertEqual([line.startswith(DROPPED) and "after the second start had stopped waiting" in line
+                                  for line in first.diagnostic_lines()], [True], first.diagnostic_lines())
                 copies = os.listdir(self.tmp_of[first_to_end])
                 self.assertEqual(len(copies), 1, copies)
                 self.assertTrue(copies[0].startswith("app.orvanta.desktop-"), copies)
@@ -111,6 +132,118 @@ class SharedProfileTest(ShellTestCase):
                 self.assertEqual(self.fx.diagnostic_lines(), [])
                 self.fx.close_window()
                 self.assertEqual(self.fx.wait_exit(), 0)
+
+
+class HandOverTest(SecondStartTestCase):
+    fixture_options = {"window_manager": True}
+
+    def channel(self):
+        return os.path.join(self.fx.desktop.runtime_dir, "app.orvanta.desktop.handover")
+
+    def start_first(self):
+        self.fx.launch()
+        self.assertIsNotNone(self.fx.wait_for_report("load"), "the start page did not load")
+        return self.fx.window_id()
+
+    def put_something_else_in_front(self, shell_window):
+        other = self.fx.x.map_window("Something else")
+        self.assertTrue(wait_until(lambda: self.fx.x.active_window() == other, scaled(10)),
+                        "the other window did not become active")
+        self.assertNotEqual(self.fx.x.active_window(), shell_window)
+
+    def test_a_second_start_hands_its_link_over_and_ends(self):
+        window = self.start_first()
+        channel_mode = stat.S_IMODE(os.stat(self.channel()).st_mode)
+        self.assertEqual(channel_mode & 0o077, 0, oct(channel_mode))
+        for args, route in ((("orvanta://projeler/42?tab=notes",), "/projeler/42?tab=notes"), ((), None)):
+            with self.subTest(args=args):
+                self.put_something_else_in_front(window)
+                mark = self.fx.mark()
+                second = self.start_second(f"handover-{len(args)}", *args)
+                self.assertEqual(second.wait_exit(scaled(20)), 0)
+                self.assertEqual(self.windows_of(second), [])
+                self.assertEqual(second.diagnostic_lines(), [])
+                if route:
+                    load = self.fx.wait_for_report("load", after=mark, where=lambda r: r["page"] == f"https://{APP}{route}")
+                    self.assertIsNotNone(load, "the running shell did not go to the route")
+                else:
+                    time.sleep(scaled(1))
+                    self.assertEqual(self.fx.reports("load", after=mark), [], "a plain start moved the window")
+                self.assertTrue(wait_until(lambda: self.fx.x.active_window() == window, scaled(10)),
+                                "the running shell's window did not come to the front")
+                self.assertTrue(self.fx.shell.running())
+                self.assertEqual(self.fx.x.find_windows("Orvanta"), [window], "one window, one shell")
+        self.assertEqual(self.fx.diagnostic_lines(), [])
+
+    def test_a_killed_shell_leaves_nothing_in_the_way(self):
+        self.start_first()
+        os.kill(self.fx.shell.pid, signal.SIGKILL)
+        self.fx.wait_exit()
+        self.assertTrue(os.path.exists(self.channel()), "the killed shell's socket is still there")
+        # the next start holds the folder and serves the channel again
+        window = self.start_first()
+        self.assertEqual(self.fx.diagnostic_lines(), [])
+        mark = self.fx.mark()
+        second = self.start_second("after-kill", "orvanta://projeler/7")
+        self.assertEqual(second.wait_exit(scaled(20)), 0)
+        self.assertIsNotNone(self.fx.wait_for_report("load", after=mark,
+                                                     where=lambda r: r["page"] == f"https://{APP}/projeler/7"))
+        self.assertEqual(self.fx.x.find_windows("Orvanta"), [window])
+
+    def test_hostile_local_clients_change_nothing(self):
+        self.start_first()
+        mark = self.fx.mark()
+
+        def send(payload, wait_answer=True):
+            with socket.socket(socket.AF_UNIX, socket.SOCK_STREAM) as client:
+                client.settimeout(scaled(5))
+                client.connect(self.channel())
+                try:
+                    client.sendall(payload)
+                    return client.recv(64) if wait_answer else b""
+                except (BrokenPipeError, ConnectionResetError, socket.timeout):
+                    return b"(closed)"
+
+        far = int(time.time() * 1000) + 60000
+        answers = [
+            send(b"orvanta://projeler/666\n"),
+            send(b"x" * (1 << 20)),
+            send(json.dumps({"link": "orvanta://projeler/667", "activation_token": "t", "deadline_ms": far,
+                             "also": 1}).encode() + b"\n"),
+            send(json.dumps({"link": "orvanta://projeler/668", "activation_token": "", "deadline_ms": 1}).encode()
+                 + b"\n"),
+            # a link of another scheme is taken and goes nowhere, like one on the command line
+            send(json.dumps({"link": "https://example.org/", "activation_token": "", "deadline_ms": far}).encode()
+                 + b"\n"),
+        ]
+        for answer in answers[:4]:
+            self.assertIn(answer, (b"", b"(closed)"), "dropped without an answer")
+        self.assertEqual(answers[4], b"taken\n")
+        # many idle connections at once: the shell goes on answering its page and the next start
+        idle = []
+        for _ in range(40):
+            client = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+            try:
+                client.connect(self.channel())
+            except OSError:
+                client.close()
+                continue
+            idle.append(client)
+        self.addCleanup(lambda: [c.close() for c in idle])
+        self.assertEqual(self.fx.run_js("return document.title"), self.fx.run_js("return document.title"))
+        for client in idle:
+            client.close()
+        time.sleep(scaled(3))  # the shell's deadline for the idle ones has passed
+        second = self.start_second("after-hostile", "orvanta://projeler/9")
+        self.assertEqual(second.wait_exit(scaled(20)), 0)
+        self.assertIsNotNone(self.fx.wait_for_report("load", after=mark,
+                                                     where=lambda r: r["page"] == f"https://{APP}/projeler/9"))
+        pages = [r["page"] for r in self.fx.reports("load", after=mark)]
+        self.assertEqual(pages, [f"https://{APP}/projeler/9"], "only the real hand-over moved the window")
+        self.assertEqual(self.fx.recorded_opens(), [])
+        dropped = [line for line in self.fx.diagnostic_lines() if line.startswith(DROPPED)]
+        self.assertGreaterEqual(len(dropped), 4, self.fx.diagnostic_lines())
+        self.assertTrue(self.fx.shell.running())
 
 
 if __name__ == "__main__":

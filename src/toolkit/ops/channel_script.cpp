@@ -29,7 +29,7 @@ std::string channel_script() {
     script += R"JS(  var apply = Reflect.apply, listen = EventTarget.prototype.addEventListener;
   var dispatch = EventTarget.prototype.dispatchEvent, CustomEvent_ = window.CustomEvent;
   var stringify = JSON.stringify, parse = JSON.parse, indexOf = String.prototype.indexOf;
-  var slice = String.prototype.slice, Promise_ = window.Promise, Error_ = window.Error;
+  var slice = String.prototype.slice, String_ = String, Promise_ = window.Promise, Error_ = window.Error;
   var doc = document, pending = Object.create(null), next = 0;
   function failure(code, message) {
     var error = new Error_(message);
@@ -78,7 +78,7 @@ std::string channel_script() {
         reject(failure('invalid-argument', 'the arguments cannot be written as JSON'));
         return;
       }
-      var id = String(++next);
+      var id = String_(++next);
       pending[id] = [resolve, reject];
       apply(dispatch, doc, [new CustomEvent_(CALL, {detail: stringify([id, operation, text === undefined ? 'null' : text])})]);
     });

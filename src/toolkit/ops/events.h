@@ -22,6 +22,9 @@ namespace orvanta::toolkit::ops {
 // reaches: a CustomEvent whose detail is {"event", "id", "payload"}.
 inline constexpr std::string_view PAGE_EVENT_TYPE = "orvanta:event";
 
+// The event of deep links that arrive while the shell runs: its payload is a list of links.
+inline constexpr std::string_view DEEP_LINK_ARRIVAL_EVENT = "deep-link:arrival";
+
 // Letters, digits and "-", "/", ":", "_", "." only; not empty.
 bool is_valid_event_name(std::string_view name);
 

@@ -16,7 +16,6 @@
 #include <QTimer>
 #include <QWebEngineDownloadRequest>
 #include <QWebEngineProfile>
-#include <QtWebEngineCore/qtwebenginecoreglobal.h>
 #include <algorithm>
 #include <type_traits>
 #include <utility>
@@ -27,6 +26,8 @@
 #include "toolkit/qt/content_scheme.h"
 #include "toolkit/ops/channel_script.h"
 #include "toolkit/qt/download_strip.h"
+#include "toolkit/qt/engine_settings.h"
+#include "toolkit/qt/instance_channel.h"
 #include "toolkit/qt/menu_support.h"
 #include "toolkit/qt/page_channel.h"
 #include "toolkit/qt/page_features.h"
@@ -40,7 +41,8 @@ namespace orvanta::toolkit::qt {
 // ---------------------------------------------------------------- QtApplication
 
 QtApplication::QtApplication(std::unique_ptr<QApplication> qapp, config::EmbeddedConfig config,
-                             std::vector<std::unique_ptr<Service>> services, SetupStep setup)
+                             std::vector<std::unique_ptr<Service>> services, SetupStep setup,
+                             Result<std::unique_ptr<platform::FileLock>> storage, QString channel)
     : qapp_(std::move(qapp)),
       config_(std::move(config)),
       services_(std::move(services)),
@@ -57,10 +59,20 @@ QtApplication::QtApplication(std::unique_ptr<QApplication> qapp, config::Embedde
     storage_ = std::make_unique<WebStorage>(
         QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)).filePath(identifier),
         QDir(QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation)).filePath(identifier), identifier,
-        stderr_diagnostics());
+        stderr_diagnostics(), std::move(storage));
+    // The shell that holds the folder is the one a second start of the user hands over to.
+    if (storage_->owns_folder()) {
+        instance_ = std::make_unique<InstanceServer>(
+            std::move(channel), [this](const startup::Handover& handover) { take_handover(handover); },
+            stderr_diagnostics(), nullptr);
+        (void)instance_->listen();  // without a channel, a second start works on a copy
+    }
     profile_ = new QWebEngineProfile(identifier, qapp_.get());
     profile_->setPersistentStoragePath(storage_->storage_path());
     profile_->setCachePath(storage_->cache_path());
+    apply_engine_settings(*profile_);
+    // The engine has read its switches with its first profile.
+    restore_user_engine_switches();
     profile_->installUrlSchemeHandler(QByteArray::fromStdString(config_.content_scheme),
                                       new ContentSchemeHandler(config_.policy_text(), profile_));
     channel_ = new ChannelSchemeHandler(
@@ -84,17 +96,9 @@ QtApplication::QtApplication(std::unique_ptr<QApplication> qapp, config::Embedde
                      [this](QWebEngineDownloadRequest* request) { download_requested(request); });
 
     page_features_ = new PageFeatures(
-        config_, profile_, platform::make_desktop_notifications(config_.product_name, config_.identifier), [this] {
-            // A notification's click brings the application's window to the front.
-            for (auto& [label, window] : windows_) {
-                QMainWindow* widget = window->widget();
-                if (!widget) continue;
-                if (widget->isMinimized()) widget->showNormal();
-                widget->raise();
-                widget->activateWindow();
-                return;
-            }
-        });
+        config_, profile_, platform::make_desktop_notifications(config_.product_name, config_.identifier),
+        // A notification's click brings the application's window to the front.
+        [this] { bring_to_front({}); });
 
     // Every window that is given no icon of its own shows the default one.
     const config::WindowIcon& icon = config_.default_window_icon;
@@ -108,8 +112,7 @@ QtApplication::QtApplication(std::unique_ptr<QApplication> qapp, config::Embedde
 
     qapp_->installEventFilter(shortcuts_.get());
 
-    ops::add_application_operations(operations_, std::string("Qt WebEngine ") + qWebEngineVersion() + " (Chromium " +
-                                                     qWebEngineChromiumVersion() + ")");
+    ops::add_application_operations(operations_, engine_description());
     add_window_operations(operations_,
                           WindowDirectory{[this] { return open_window_labels(); },
                                           [this](std::string_view label) { return open_window(label); }});
@@ -159,7 +162,29 @@ std::string QtApplication::answer_page_call(const ChannelRequest& request, const
                                                    caller, request.document));
 }
 
+void QtApplication::take_handover(const startup::Handover& handover) {
+    if (!handover.link.empty()) {
+        events_.emit(ops::DEEP_LINK_ARRIVAL_EVENT, std::nullopt, nlohmann::json::array({handover.link}));
+    }
+    bring_to_front(handover.activation_token);
+}
+
+void QtApplication::bring_to_front(const std::string& activation_token) {
+    for (auto& [label, window] : windows_) {
+        QMainWindow* widget = window->widget();
+        if (!widget) continue;
+        // Wayland's activation takes the token the desktop gave the start the user made, so
+        // that focus-stealing prevention lets the window through; Qt reads it from here.
+        if (!activation_token.empty()) qputenv("XDG_ACTIVATION_TOKEN", QByteArray::fromStdString(activation_token));
+        if (widget->isMinimized()) widget->showNormal();
+        widget->raise();
+        widget->activateWindow();
+        return;
+    }
+}
+
 QtApplication::~QtApplication() {
+    instance_.reset();
     qapp_->removeEventFilter(shortcuts_.get());
     // The pages' open requests end with them below; nothing of ours hears of it any more.
     if (channel_) channel_->detach();
@@ -302,8 +327,10 @@ QMenuBar* QtApplication::make_menu_bar(QtWindow& window) {
                     action = qmenu->addAction(QApplication::tr("About %1").arg(product));
                     action->setMenuRole(QAction::AboutRole);
                     QObject::connect(action, &QAction::triggered, main, [main, product] {
+                        // The engine is named: its age is part of what the user runs.
                         QMessageBox::about(main, QApplication::tr("About %1").arg(product),
-                                           QStringLiteral("%1 %2").arg(product, QApplication::applicationVersion()));
+                                           QStringLiteral("%1 %2\n%3").arg(product, QApplication::applicationVersion(),
+                                                                          QString::fromStdString(engine_description())));
                     });
                     break;
                 case StandardItem::Quit:
@@ -450,6 +477,20 @@ void QtApplication::report_download_progress() {
 
 // ---------------------------------------------------------------- QtApplicationBuilder
 
+namespace {
+
+// A start whose link the running shell took: nothing to show, nothing to run.
+class HandedOver final : public RunnableApplication {
+public:
+    explicit HandedOver(std::unique_ptr<QApplication> qapp) : qapp_(std::move(qapp)) {}
+    int run() override { return 0; }
+
+private:
+    std::unique_ptr<QApplication> qapp_;
+};
+
+}  // namespace
+
 QtApplicationBuilder::QtApplicationBuilder(int& argc, char** argv) : argc_(argc), argv_(argv) {}
 
 void QtApplicationBuilder::register_service(std::unique_ptr<Service> service) {
@@ -461,6 +502,10 @@ void QtApplicationBuilder::set_setup(SetupStep step) { setup_ = std::move(step);
 Result<std::unique_ptr<RunnableApplication>> QtApplicationBuilder::build(config::EmbeddedConfig config) {
     // The command line as the process received it, before Qt takes out options of its own.
     const std::vector<std::string> arguments = platform::command_line_arguments(argc_, argv_);
+    // The desktop's token for this start (Wayland's, or X11's start-up identifier), before Qt
+    // takes it out of the environment when it connects to the display.
+    std::string activation_token = qEnvironmentVariable("XDG_ACTIVATION_TOKEN").toStdString();
+    if (activation_token.empty()) activation_token = qEnvironmentVariable("DESKTOP_STARTUP_ID").toStdString();
 
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     // One name for the desktop to group the windows under the installed entry and icon: the
@@ -473,6 +518,7 @@ Result<std::unique_ptr<RunnableApplication>> QtApplicationBuilder::build(config:
     QGuiApplication::setDesktopFileName(identifier + QStringLiteral(".desktop"));
     register_content_scheme(config.content_scheme);
     register_channel_scheme(config.channel_scheme);
+    add_shell_engine_switches(arguments);
     auto qapp = std::make_unique<QApplication>(argc_, argv_);
 
     for (auto& service : services_) {
@@ -489,8 +535,27 @@ Result<std::unique_ptr<RunnableApplication>> QtApplicationBuilder::build(config:
     if (!registered(static_cast<Opener*>(nullptr)) || !registered(static_cast<DeepLinks*>(nullptr))) {
         return make_error("the URL-opening and deep-link services are not registered");
     }
+    // One shell per user: a start while another shell of the user holds the web storage hands
+    // its link to that one and ends. If that shell does not take it in time (stopped,
+    // hanging, ending), this one goes on, on a copy of the storage.
+    const QString identifier_text = QString::fromStdString(config.identifier);
+    auto storage = WebStorage::claim(
+        QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)).filePath(identifier_text));
+    const QString channel = QString::fromStdString(platform::instance_channel_name(config.identifier));
+    if (storage && !*storage) {
+        startup::Handover handover{{}, activation_token};
+        for (const auto& service : services_) {
+            auto* links = dynamic_cast<DeepLinks*>(service.get());
+            if (!links) continue;
+            if (auto current = links->current(); current && !current->empty()) handover.link = current->front().href();
+            break;
+        }
+        if (hand_over(channel, handover, startup::HANDOVER_WAIT_MS)) {
+            return std::unique_ptr<RunnableApplication>(std::make_unique<HandedOver>(std::move(qapp)));
+        }
+    }
     auto app = std::make_unique<QtApplication>(std::move(qapp), std::move(config), std::move(services_),
-                                               std::move(setup_));
+                                               std::move(setup_), std::move(storage), channel);
     if (const auto mismatches = app->operation_mismatches(); !mismatches.empty()) {
         std::string names;
         for (const auto& name : mismatches) names += (names.empty() ? "" : ", ") + name;

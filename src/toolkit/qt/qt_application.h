@@ -15,6 +15,7 @@
 
 #include "config/embedded_config.h"
 #include "platform/platform.h"
+#include "startup/handover.h"
 #include "toolkit/api.h"
 #include "toolkit/builder.h"
 #include "toolkit/ops/page_calls.h"
@@ -30,6 +31,7 @@ class QWebEngineProfile;
 namespace orvanta::toolkit::qt {
 
 class ChannelSchemeHandler;
+class InstanceServer;
 struct ChannelRequest;
 class PageFeatures;
 class PageResources;
@@ -39,8 +41,12 @@ class WebStorage;
 
 class QtApplication final : public Application, public RunnableApplication {
 public:
+    // `storage` is the claim on the web storage folder the builder made; `channel` names the
+    // local channel a second start hands over on, which this shell serves if it holds the
+    // folder.
     QtApplication(std::unique_ptr<QApplication> qapp, config::EmbeddedConfig config,
-                  std::vector<std::unique_ptr<Service>> services, SetupStep setup);
+                  std::vector<std::unique_ptr<Service>> services, SetupStep setup,
+                  Result<std::unique_ptr<platform::FileLock>> storage, QString channel);
     ~QtApplication() override;
 
     int run() override;
@@ -71,6 +77,11 @@ private:
     std::vector<std::string> open_window_labels() const;
     QtWindow* open_window(std::string_view label) const;
     void report_download_progress();
+    // A second start's link, as a deep link that arrives while the shell runs, and the main
+    // window to the front.
+    void take_handover(const startup::Handover& handover);
+    // Raises and activates the first window, with the desktop's activation token if one came.
+    void bring_to_front(const std::string& activation_token);
 
     // Before the application object, so that it goes after it: a copy of the storage folder
     // is removed only once the engine, which ends with the application object, is done.
@@ -98,6 +109,7 @@ private:
     QSet<QString> download_targets_;
     std::vector<QPointer<QWebEngineDownloadRequest>> running_downloads_;
     std::unique_ptr<platform::LauncherProgress> launcher_;
+    std::unique_ptr<InstanceServer> instance_;
     int launcher_percent_ = -1;  // last shown; -1: hidden
 };
 

@@ -15,7 +15,6 @@
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
-#include <QWebEngineSettings>
 #include <QScreen>
 #include <algorithm>
 #include <cmath>
@@ -329,13 +328,7 @@ QtWindow::QtWindow(WindowDescription description, QWebEngineProfile* profile)
     view_->setPage(page_);
     new UserInputWatch(view_, page_);
 
-    QWebEngineSettings* settings = page_->settings();
-    // Every navigation to a scheme the engine does not handle must reach the hook, which
-    // alone decides what goes to the operating system.
-    settings->setUnknownUrlSchemePolicy(QWebEngineSettings::AllowAllUnknownUrlSchemes);
-    settings->setAttribute(QWebEngineSettings::FullScreenSupportEnabled, true);
-    // navigator.clipboard.writeText on the user's click or key press; reading stays closed.
-    settings->setAttribute(QWebEngineSettings::JavascriptCanAccessClipboard, true);
+    // The page's settings are its profile's (engine_settings.cpp).
 
     for (const auto& init : description.init_scripts) {
         QWebEngineScript script;

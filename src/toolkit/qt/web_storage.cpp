@@ -29,12 +29,18 @@ const std::vector<std::string>& left_out_of_copy() {
 
 }  // namespace
 
+WebStorage::Claim WebStorage::claim(const QString& storage_folder) {
+    if (!QDir().mkpath(storage_folder)) return make_error("the folder cannot be made");
+    return platform::try_lock_file(fs_path(QDir(storage_folder).filePath(QString::fromLatin1(STORAGE_LOCK_FILE))));
+}
+
 WebStorage::WebStorage(const QString& storage_folder, const QString& cache_folder, const QString& copy_name,
-                       Diagnostics& diagnostics)
+                       Diagnostics& diagnostics, std::optional<Claim> claimed)
     : storage_path_(storage_folder), cache_path_(cache_folder) {
-    if (!QDir().mkpath(storage_folder)) return;  // the engine reports what it cannot write
-    auto lock = platform::try_lock_file(fs_path(QDir(storage_folder).filePath(QString::fromLatin1(STORAGE_LOCK_FILE))));
-    if (!lock) return;  // no lock to be had (a read-only folder): the folder as it is
+    Claim lock = claimed ? std::move(*claimed) : claim(storage_folder);
+    // No lock to be had (a folder that cannot be made or is read-only): the folder as it is,
+    // and the engine reports what it cannot write.
+    if (!lock) return;
     if (*lock) {
         lock_ = std::move(lock).value();
         return;

@@ -6,10 +6,13 @@
 // logged out and forgetting everything. So a shell holds a lock on its folder while it runs,
 // and a shell that finds the lock taken works on a copy of the folder taken at its start,
 // which it drops when it ends. What the first shell stores is never touched by the second.
+// (A second start first offers its link to the running shell, which then takes over; the copy
+// is for a running shell that does not answer.)
 
 #include <QString>
 #include <QTemporaryDir>
 #include <memory>
+#include <optional>
 #include <string_view>
 
 #include "common/diagnostics.h"
@@ -24,10 +27,19 @@ inline constexpr const char* STORAGE_LOCK_FILE = "shell.lock";
 
 class WebStorage {
 public:
+    // The folder's lock, taken now if no other shell holds it: the lock, an empty pointer when
+    // another shell holds it, an error when there is no lock to be had (a read-only folder).
+    using Claim = Result<std::unique_ptr<platform::FileLock>>;
+    static Claim claim(const QString& storage_folder);
+
     // storage_folder and cache_folder are the user's own; copy_name names the temporary
-    // folder of a copy (the application's identifier).
+    // folder of a copy (the application's identifier). With the claim made before, or one
+    // made now.
     WebStorage(const QString& storage_folder, const QString& cache_folder, const QString& copy_name,
-               Diagnostics& diagnostics);
+               Diagnostics& diagnostics, std::optional<Claim> claimed = std::nullopt);
+
+    // Whether this shell holds the folder (and so is the one a second start hands over to).
+    bool owns_folder() const { return lock_ != nullptr; }
 
     const QString& storage_path() const { return storage_path_; }
     const QString& cache_path() const { return cache_path_; }

@@ -13,10 +13,6 @@ def binary():
     return os.environ.get("ORVANTA_DESKTOP_BIN") or os.path.join(REPO_ROOT, "build", "orvanta-desktop")
 
 
-def binary_named():
-    return bool(os.environ.get("ORVANTA_DESKTOP_BIN"))
-
-
 def site_dir():
     return os.environ.get("ORVANTA_BROWSER_SITE") or os.path.join(BROWSER_DIR, "site")
 
@@ -46,5 +42,5 @@ def run_cap():
 
 
 def artifacts_dir():
-    return os.environ.get("ORVANTA_BROWSER_ARTIFACTS") or os.path.join(
-        os.environ.get("TMPDIR", "/tmp"), "orvanta-browser-artifacts")
+    # The same folder whether ctest or a person runs the tests (ctest names it).
+    return os.environ.get("ORVANTA_BROWSER_ARTIFACTS") or os.path.join(REPO_ROOT, "build", "browser-artifacts")

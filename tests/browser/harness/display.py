@@ -281,6 +281,34 @@ class X11:
         finally:
             d.close()
 
+    def active_window(self):
+        """The window the window manager says is active (_NET_ACTIVE_WINDOW), or None."""
+        d = self._open()
+        try:
+            prop = d.screen().root.get_full_property(d.intern_atom("_NET_ACTIVE_WINDOW"), X.AnyPropertyType)
+            return prop.value[0] if prop is not None and len(prop.value) and prop.value[0] else None
+        finally:
+            d.close()
+
+    def map_window(self, name):
+        """Maps a plain top-level window of that title (something else for the window manager
+        to make active); returns its id. It outlives this short connection (kept by the
+        server) and lasts until the display ends."""
+        d = self._open()
+        try:
+            d.set_close_down_mode(X.RetainPermanent)
+            root = d.screen().root
+            w = root.create_window(100, 100, 300, 200, 0, d.screen().root_depth,
+                                   background_pixel=d.screen().white_pixel)
+            w.set_wm_name(name)
+            w.change_property(d.intern_atom("_NET_WM_NAME"), d.intern_atom("UTF8_STRING"), 8, name.encode())
+            w.set_wm_protocols([d.intern_atom("WM_DELETE_WINDOW")])
+            w.map()
+            d.sync()
+            return w.id
+        finally:
+            d.close()
+
     def focus(self, wid):
         d = self._open()
         try:

@@ -34,6 +34,7 @@ DIAGNOSTIC_PREFIXES = (
     "Gecersiz gezinme hedefi: ",
     "Sayfa islemi beklenmedik bicimde sona erdi: ",
     "Web depolama klasoru baska bir kabukta acik: ",
+    "Ikinci baslatmadan gelen mesaj birakildi: ",
     "APP_ORIGIN gecerli bir URL: ",
     "Qt uygulamasi calistirilirken hata olustu: ",
     "Failed to setup app: ",
@@ -118,12 +119,15 @@ class ShellFixture:
       desktop_root    folder of the throw-away user account (kept by the caller: a
                       second fixture on the same folder sees the first one's web storage)
       engine_flags    extra Chromium switches after the proxy ones
+      run_as          an ordinary_user.OrdinaryUser to run the shell as, with the engine's
+                      sandbox on; the throw-away account's folders become that user's
     """
 
     def __init__(self, *, binary=None, site_dir=None, app_host=None, filemanager=True,
                  reveal_fails=False, reveal_delay=0, unhandled=(), broken_handler=False,
                  screen="2560x1600x24",
-                 display=None, window_manager=False, desktop_root=None, engine_flags=()):
+                 display=None, window_manager=False, desktop_root=None, engine_flags=(),
+                 run_as=None):
         self.binary = binary or config.binary()
         self.site_dir = site_dir or config.site_dir()
         self.app_host = app_host or config.app_host()
@@ -132,7 +136,7 @@ class ShellFixture:
                             unhandled=tuple(unhandled), broken_handler=broken_handler,
                             screen=screen, display=display, window_manager=window_manager,
                             desktop_root=desktop_root,
-                            engine_flags=tuple(engine_flags))
+                            engine_flags=tuple(engine_flags), run_as=run_as)
         self.log = EventLog()
         self.tmp = None
         self.server = self.proxy = self.desktop = self.bus = self.filemanager = None
@@ -165,6 +169,10 @@ class ShellFixture:
         self.proxy = ConnectProxy(self.server.port, self.log).start()
         self.desktop = DesktopEnv(o["desktop_root"] or os.path.join(self.tmp, "user"),
                                   unhandled=o["unhandled"], broken_handler=o["broken_handler"])
+        if o["run_as"]:
+            # the user reaches its own account's folder in here, and nothing else
+            os.chmod(self.tmp, 0o711)
+            o["run_as"].give(self.desktop.root)
         self.bus = SessionBus(self.tmp).start()
         if o["filemanager"]:
             self.filemanager = FileManagerStandIn(
@@ -233,7 +241,7 @@ class ShellFixture:
         })
         if self.options["display"] and os.environ.get("XAUTHORITY"):
             env["XAUTHORITY"] = os.environ["XAUTHORITY"]
-        if os.geteuid() == 0:
+        if os.geteuid() == 0 and not self.options["run_as"]:
             # Chromium refuses to run as root with its sandbox; test machines only
             env["QTWEBENGINE_DISABLE_SANDBOX"] = "1"
         env.update(extra or {})
@@ -250,7 +258,10 @@ class ShellFixture:
         self.server.site.drop_commands()
         run_dir = os.path.join(self.tmp, f"run{len(self.runs) + 1}")
         os.makedirs(run_dir)
-        self.shell = ShellProcess([self.binary, *args], self.shell_env(env), run_dir)
+        argv = [self.binary, *args]
+        if self.options["run_as"]:
+            argv = self.options["run_as"].wrap([self.options["run_as"].executable(self.binary), *args])
+        self.shell = ShellProcess(argv, self.shell_env(env), run_dir)
         self.runs.append(self.shell)
         if wait_window:
             wait_until(lambda: not self.shell.running() or self.x.find_windows(WINDOW_TITLE),
@@ -473,10 +484,9 @@ class ShellTestCase(unittest.TestCase):
     def setUp(self):
         super().setUp()
         if not os.access(config.binary(), os.X_OK):
-            # under ctest the binary was named explicitly: its absence is a failure
-            if config.binary_named():
-                self.fail(f"shell binary missing: {config.binary()}")
-            self.skipTest(f"shell binary not built: {config.binary()}")
+            # A run that tests no shell is a failure, never a row of skips that reads as OK.
+            self.fail(f"no shell binary at {config.binary()}: build one (cmake -S . -B build && "
+                      f"cmake --build build, from the repository's root) or name it in ORVANTA_DESKTOP_BIN")
         self.fx = ShellFixture(**self.fixture_options)
         self.fx.start()
         self.addCleanup(self._finish)
