@@ -44,6 +44,11 @@ class _ProxyHandler(socketserver.BaseRequestHandler):
                 headers[name.strip().lower()] = value.strip()
         if method.upper() == "CONNECT":
             host, port = split_host(target)
+            if proxy.refusing:
+                # A network that is down: the proxy turns every tunnel away.
+                proxy.log.append({"type": "refused", "host": host, "port": port or 443})
+                client.sendall(b"HTTP/1.1 502 Bad Gateway\r\nContent-Length: 0\r\nConnection: close\r\n\r\n")
+                return
             proxy.log.append({"type": "connect", "host": host, "port": port or 443})
             self._tunnel(client, rest, proxy)
         elif target.lower().startswith("http://"):
@@ -123,6 +128,8 @@ class ConnectProxy:
     def __init__(self, target_port, log=None):
         self.log = log or EventLog()
         self.target_port = target_port
+        # True: every CONNECT is answered 502, as a network that is down would leave it.
+        self.refusing = False
         self.stopping = threading.Event()
         self._sockets = set()
         self._lock = threading.Lock()
@@ -161,6 +168,9 @@ class ConnectProxy:
 
     def connects(self):
         return self.log.snapshot(lambda r: r.get("type") == "connect")
+
+    def refused(self):
+        return self.log.snapshot(lambda r: r.get("type") == "refused")
 
     def plain_http(self):
         return self.log.snapshot(lambda r: r.get("type") == "plain-http")
