@@ -154,8 +154,14 @@ class HistoryTest(HabitsTestCase):
         page = APP_ORIGIN + PAGE
 
         def now_at(expected, mark):
-            load = self.fx.wait_for_report("load", after=mark, where=lambda r: r["page"] == expected)
-            self.assertIsNotNone(load, f"did not land on {expected}")
+            # A page taken back from the engine's back-forward cache fires no load event:
+            # ask the page where it is.
+            def there():
+                try:
+                    return self.fx.run_js("return location.href", timeout=scaled(3)) == expected
+                except TimeoutError:
+                    return False
+            self.assertTrue(wait_until(there, scaled(15), interval=0.3), f"did not land on {expected}")
 
         start = self.js("return history.length")
         self.assertIsNotNone(start)

@@ -94,8 +94,8 @@ bool WindowHabits::eventFilter(QObject* watched, QEvent* event) {
         // A key the page left unhandled comes back to the view's widgets, not to the engine's
         // input child the user typed into: what reaches the view or the window itself is a
         // key the page did not want, or one pressed while the page had no focus.
-        if (watched != view_ && watched != window_) return false;
         auto* key = static_cast<QKeyEvent*>(event);
+        if (watched != view_ && watched != window_) return false;
         const QKeyCombination pressed(key->modifiers() & ~Qt::KeypadModifier, static_cast<Qt::Key>(key->key()));
         for (const auto& [combination, action] : keys_) {
             if (combination != pressed) continue;

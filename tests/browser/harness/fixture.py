@@ -28,6 +28,7 @@ DIAGNOSTIC_PREFIXES = (
     "Desteklenmeyen adres acilmadi: ",
     "Harici baglanti sistem tarayicisinda acilamadi: ",
     "Yeni pencere sistem tarayicisinda acilamadi: ",
+    "Kullanici istemeden acilmak istenen pencere engellendi: ",
     "Harici adres acilamadi: ",
     "Yazdirma penceresi acilamadi: ",
     "Indirilen dosya Finder'da gosterilemedi: ",
