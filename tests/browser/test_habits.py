@@ -149,11 +149,17 @@ class ZoomTest(HabitsTestCase):
 
 
 class HistoryTest(HabitsTestCase):
-    def test_alt_arrows_mouse_buttons_and_f5(self):
-        self.open_page()
-        page = APP_ORIGIN + PAGE
+    def test_alt_arrows_mouse_buttons_and_reload_keys(self):
+        # The history is made as a user makes it, with a click: the engine's back and forward
+        # pass over a page that navigated away by script before anyone touched it.
+        load = self.open_page()
+        first = APP_ORIGIN + PAGE
+        second = APP_ORIGIN + PAGE + "?step=2"
+        mark = self.fx.mark()
+        self.fx.click_element("onward", after=load)
+        self.assertIsNotNone(self.fx.wait_for_report("load", after=mark, where=lambda r: r["page"] == second))
 
-        def now_at(expected, mark):
+        def now_at(expected):
             # A page taken back from the engine's back-forward cache fires no load event:
             # ask the page where it is.
             def there():
@@ -163,27 +169,31 @@ class HistoryTest(HabitsTestCase):
                     return False
             self.assertTrue(wait_until(there, scaled(15), interval=0.3), f"did not land on {expected}")
 
-        start = self.js("return history.length")
-        self.assertIsNotNone(start)
-        mark = self.fx.mark()
         self.fx.press_keys("alt+Left")
-        now_at(APP_ORIGIN + "/projeler", mark)
-        mark = self.fx.mark()
+        now_at(first)
         self.fx.press_keys("alt+Right")
-        now_at(page, mark)
+        now_at(second)
         # the mouse's back (8) and forward (9) buttons over the page
         x, y = self.fx.element_position("area")
-        mark = self.fx.mark()
         self.fx.click(x, y, button=8)
-        now_at(APP_ORIGIN + "/projeler", mark)
-        mark = self.fx.mark()
+        now_at(first)
         self.fx.click(x, y, button=9)
-        now_at(page, mark)
-        # F5 loads the page again from the server
-        mark = self.fx.mark()
-        self.fx.press_keys("F5")
-        self.assertIsNotNone(self.fx.wait_for_request(APP, PAGE, after=mark), "F5 did not reload")
-        now_at(page, mark)
+        now_at(second)
+
+        # F5 asks the server again, through the cache's check; Control+F5 and
+        # Control+Shift+R past the cache, as browsers send it
+        for keys, past_cache in (("F5", False), ("ctrl+F5", True), ("ctrl+shift+r", True)):
+            with self.subTest(keys=keys):
+                mark = self.fx.mark()
+                self.fx.press_keys(keys)
+                request = self.fx.wait_for_request(APP, PAGE + "?step=2", after=mark)
+                self.assertIsNotNone(request, f"{keys} did not reload")
+                self.assertEqual(request["headers"].get("cache-control") == "no-cache", past_cache,
+                                 request["headers"])
+                self.assertIsNotNone(self.fx.wait_for_report(
+                    "load", after=mark, where=lambda r: r["page"] == second))
+                self.assertEqual([(r["host"], r["path"]) for r in self.fx.navigations(after=mark)],
+                                 [(APP, PAGE + "?step=2")])
 
 
 class PopupLineTest(HabitsTestCase):
