@@ -5,6 +5,9 @@ private session bus, leaving an element's full screen with Escape, and the page'
 context menu."""
 
 import json
+import os
+import re
+import subprocess
 import time
 import unittest
 
@@ -14,6 +17,7 @@ from Xlib import display as xdisplay
 from harness import ShellTestCase, scaled
 from harness.accessibility import (STATE_SHOWING, AccessibilityBusStandIn, EventRegistryStandIn,
                                    ShellAccessibility)
+from harness.display import Geometry
 from harness.events import wait_until
 from harness.notifications import NotificationService
 from harness.signals import SignalRecorder
@@ -273,11 +277,11 @@ class ContextMenuTest(FeaturesTestCase):
         self.a11y_events = SignalRecorder(self.fx.bus.address, "org.a11y.atspi.Event.Object").start()
         self.addCleanup(self.a11y_events.stop)
 
-    def context_menu(self, a11y, element_id):
-        """Right-clicks the element; returns the open menu and its [(text, path)]. Qt keeps
-        popup menus out of the accessible tree, so the menu is found by the "showing"
-        state change it announces."""
-        x, y = self.fx.element_position(element_id)
+    def context_menu(self, a11y, element_id, point=None):
+        """Right-clicks the element (or the screen point); returns the open menu and its
+        [(text, path)]. Qt keeps popup menus out of the accessible tree, so the menu is found
+        by the "showing" state change it announces."""
+        x, y = point or self.fx.element_position(element_id)
         self.fx.x.click(x, y, button=3)
 
         def shown_menu():
@@ -326,6 +330,57 @@ class ContextMenuTest(FeaturesTestCase):
         self.assertEqual([t for t in texts if t not in WORKING_ITEMS], [], texts)
         self.close_menu(a11y, popup)
         self.assertEqual(self.fx.diagnostic_lines(), [])
+
+    def test_a_misspelt_turkish_word_offers_suggestions_and_one_replaces_it(self):
+        self.open_page(env={"QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1"})
+        a11y = ShellAccessibility(self.fx.bus.address, self.fx.shell.pid, scaled(20))
+        self.addCleanup(a11y.close)
+        self.fx.click_element("speller")
+        # the space ends the word: the engine checks a word once it is ended
+        self.fx.type_text(MISSPELT + " ")
+        left, top, width, height = json.loads(self.fx.run_js(
+            "const r = document.createRange(), t = document.getElementById('speller').firstChild;"
+            f"r.setStart(t, 0); r.setEnd(t, {len(MISSPELT)});"
+            "const b = r.getBoundingClientRect();"
+            "return JSON.stringify([b.left, b.top, b.width, b.height])"))
+        x0, y0 = (round(v) for v in self.fx.page_point(left, top))
+        x1, y1 = (round(v) for v in self.fx.page_point(left + width, top + height))
+        # Qt's accessibility bridge loses the entries of a menu opened a second time, so the
+        # menu is opened once, after the engine has drawn its mark under the word.
+        self.assertTrue(wait_until(lambda: self.red_pixels(Geometry(x0, y0, x1 - x0, y1 - y0 + 4)) > 0,
+                                   scaled(20), interval=0.5), "the misspelt word was never marked")
+
+        popup, entries = self.context_menu(a11y, "speller", point=((x0 + x1) / 2, (y0 + y1) / 2))
+        texts = [text for text, _ in entries]
+        # the suggestions first, then a separator, then only items that work here
+        self.assertIn("-", texts)
+        offered = texts[:texts.index("-")]
+        self.assertIn(SUGGESTION, offered)
+        self.assertEqual([t for t in texts[len(offered):] if t not in WORKING_ITEMS], [], texts)
+
+        x, y, w, h = a11y.extents(dict(entries)[SUGGESTION])
+        self.fx.x.click(x + w // 2, y + h // 2)
+        speller = "return document.getElementById('speller').textContent"
+        self.assertTrue(wait_until(lambda: self.fx.run_js(speller).strip() == SUGGESTION,
+                                   scaled(10), interval=0.3), self.fx.run_js(speller))
+        self.assertEqual(self.fx.diagnostic_lines(), [])
+
+    def red_pixels(self, region):
+        """How many pixels of the screen's region are the red of a spelling mark."""
+        path = os.path.join(self.fx.tmp, "word.png")
+        self.fx.x.screenshot(path, region)
+        text = subprocess.run(["convert", path, "-depth", "8", "txt:-"], check=True,
+                              capture_output=True, text=True).stdout
+        count = 0
+        for match in re.finditer(r"\((\d+),(\d+),(\d+)", text):
+            r, g, b = (int(v) for v in match.groups())
+            count += r > 180 and g < 100 and b < 100
+        return count
+
+
+# A misspelling of "merhaba", and no English word either.
+MISSPELT = "merhba"
+SUGGESTION = "merhaba"
 
 
 if __name__ == "__main__":

@@ -175,7 +175,6 @@ void ShellView::contextMenuEvent(QContextMenuEvent* event) {
     if (const QWebEngineContextMenuRequest* request = lastContextMenuRequest();
         request && !request->misspelledWord().isEmpty()) {
         QAction* first = menu->actions().isEmpty() ? nullptr : menu->actions().constFirst();
-        if (first) menu->insertSeparator(first);
         const QStringList suggestions = request->spellCheckerSuggestions();
         QPointer<QWebEnginePage> target = page();
         for (const QString& suggestion : suggestions) {
@@ -185,6 +184,7 @@ void ShellView::contextMenuEvent(QContextMenuEvent* event) {
             });
             menu->insertAction(first, action);
         }
+        if (first && !suggestions.isEmpty()) menu->insertSeparator(first);
     }
     if (menu->isEmpty()) {
         delete menu;
