@@ -64,4 +64,6 @@ set(CPACK_PACKAGE_DESCRIPTION "${ORVANTA_PRODUCT_NAME} shows the ${ORVANTA_PRODU
 # Libraries from the binary; the engine's helper process is a program, not a library.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6webenginecore6-bin")
+# Qt's buttons, pickers and the engine's menu in the user's language; English without it.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-translations-l10n")
 include(CPack)

@@ -79,8 +79,8 @@ class DebianPackageTest(unittest.TestCase):
         self.assertEqual(self.deb, DEB_FILE)
         self.assertEqual(os.path.basename(self.deb), f"orvanta-desktop_{VERSION}_amd64.deb")
         fields = {}
-        for name in ("Package", "Version", "Architecture", "Maintainer", "Depends", "Description",
-                     "Section"):
+        for name in ("Package", "Version", "Architecture", "Maintainer", "Depends", "Recommends",
+                     "Description", "Section"):
             done = run("dpkg-deb", "--field", self.deb, name)
             fields[name] = done.stdout.strip()
         self.assertEqual(fields["Package"], "orvanta-desktop")
@@ -93,6 +93,8 @@ class DebianPackageTest(unittest.TestCase):
         for package in ("libc6", "libqt6core6", "libqt6webenginecore6", "libqt6webenginewidgets6",
                         "libicu72", "libglib2.0-0", "libqt6webenginecore6-bin"):
             self.assertIn(package, depends)
+        # Qt's own texts in the user's language
+        self.assertEqual(fields["Recommends"], "qt6-translations-l10n")
 
     def test_contents_are_the_install_layout_below_usr(self):
         done = run("dpkg-deb", "--contents", self.deb)

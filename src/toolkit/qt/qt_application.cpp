@@ -35,6 +35,7 @@
 #include "toolkit/qt/page_features.h"
 #include "toolkit/qt/page_resources.h"
 #include "toolkit/qt/window_ops.h"
+#include "toolkit/qt/qt_translations.h"
 #include "toolkit/qt/qt_window.h"
 #include "toolkit/qt/web_storage.h"
 #include "toolkit/qt/window_habits.h"
@@ -497,6 +498,7 @@ Result<std::unique_ptr<RunnableApplication>> QtApplicationBuilder::build(config:
     register_content_scheme(config.content_scheme);
     register_channel_scheme(config.channel_scheme);
     auto qapp = std::make_unique<QApplication>(argc_, argv_);
+    load_qt_translations(*qapp);
     use_installed_dictionaries();
 
     for (auto& service : services_) {
