@@ -3,9 +3,11 @@ real key and pointer input (xdotool): undo and redo in text fields, zoom with it
 back, forward and reload, spelling suggestions, the shell's page when the application
 cannot be reached, and the line for a pop-up no user asked for."""
 
+import json
 import time
 
 from harness import ShellTestCase, scaled
+from harness.devtools import DevTools, free_port
 from harness.events import wait_until
 
 APP = "app.orvanta.com"
@@ -238,3 +240,77 @@ class OfflineTest(HabitsTestCase):
         self.assertEqual(load["page"], APP_ORIGIN + "/projeler")
         # the shell's page was not an entry in the history
         self.assertEqual(self.js("return history.length"), "1")
+
+
+DEBUG_PORT = free_port()
+
+
+class OfflineHostileTest(HabitsTestCase):
+    # The offline page lives in the engine's error document, which no page script reaches;
+    # the engine's debugging protocol looks into it.
+    fixture_options = {"window_manager": True, "engine_flags": (f"--remote-debugging-port={DEBUG_PORT}",)}
+
+    def offline_page(self):
+        """The window's page as the debugging protocol sees it, once it is the shell's page."""
+        devtools = DevTools(DEBUG_PORT)
+
+        def shown():
+            try:
+                pages = devtools.pages()
+                if len(pages) == 1 and devtools.evaluate(pages[0], "!!document.getElementById('retry')"):
+                    return pages[0]
+            except (OSError, RuntimeError):
+                pass
+            return None
+        page = wait_until(shown, scaled(30), interval=0.5)
+        self.assertIsNotNone(page, "the shell's page never showed")
+        return devtools, page
+
+    def test_a_page_gets_no_way_into_the_offline_page(self):
+        self.open_page()
+        # The document the offline page is written into cannot be reached by address: the
+        # window neither goes there nor hands the address to the system.
+        mark = self.fx.mark()
+        self.js("const f = document.createElement('iframe'); f.src = 'chrome-error://chromewebdata/';"
+                "document.body.append(f); setTimeout(() => location.href = 'chrome-error://chromewebdata/', 0);"
+                "return 1")
+        time.sleep(GRACE_SECONDS)
+        self.assertEqual(self.js("return location.href"), APP_ORIGIN + PAGE)
+        self.assertEqual(self.fx.recorded_opens(), [])
+
+        # A page sends the window to an address of the application full of markup and quotes
+        # just as the network goes down.
+        target = PAGE + "?q=\"'><img src=x onerror=alert(1)><b>bold</b>#</code><i>x</i>"
+        self.js(f"setTimeout(() => location.href = {json.dumps(target)}, {int(scaled(1) * 1000)}); return 1")
+        self.fx.proxy.go_down()
+        devtools, page = self.offline_page()
+        seen = json.loads(devtools.evaluate(page, """(async () => {
+            const call = async (operation, args) => {
+                if (typeof window.__ovInvoke !== 'function') return 'absent';
+                try { return 'answered ' + JSON.stringify(await window.__ovInvoke(operation, args)); }
+                catch (e) { return 'refused'; }
+            };
+            return JSON.stringify({
+                address: document.getElementById('address').textContent,
+                images: [...document.images].map(i => i.src.split(',')[0]),
+                elements: document.querySelectorAll('b, i, code *').length,
+                name: await call('app.name', {}),
+                open: await call('opener.open_url', {url: 'https://example.org/from-offline'}),
+            });
+        })()"""))
+        # the address is text, markup and all, and nothing of it became part of the page
+        self.assertIn("onerror=alert(1)", seen["address"])
+        self.assertTrue(seen["address"].startswith(APP_ORIGIN + PAGE + "?q="), seen)
+        self.assertEqual(seen["images"], ["data:image/png;base64"])
+        self.assertEqual(seen["elements"], 0)
+        # the page has no grants on the call channel
+        self.assertIn(seen["name"], ("absent", "refused"))
+        self.assertIn(seen["open"], ("absent", "refused"))
+        time.sleep(GRACE_SECONDS)
+        self.assertEqual(self.fx.recorded_opens(), [])
+
+        # once the network is back, the retry lands on the address that failed, as sent
+        self.fx.proxy.refusing = False
+        sent = seen["address"][len(APP_ORIGIN):].split("#")[0]
+        self.assertIsNotNone(self.fx.wait_for_request(APP, sent, timeout=scaled(30), after=mark),
+                             f"no retry of {sent}")

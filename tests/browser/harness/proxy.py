@@ -166,6 +166,17 @@ class ConnectProxy:
                     pass
         self._server.server_close()
 
+    def go_down(self):
+        """The network goes away: the tunnels open now are cut, and new ones are refused
+        (set refusing back to False for it to return)."""
+        self.refusing = True
+        with self._lock:
+            for sock in list(self._sockets):
+                try:
+                    sock.shutdown(socket.SHUT_RDWR)
+                except OSError:
+                    pass
+
     def connects(self):
         return self.log.snapshot(lambda r: r.get("type") == "connect")
 
