@@ -92,7 +92,7 @@ std::string offline_page_html(const OfflinePage& page) {
             "p{line-height:1.5}"
             "code{display:block;word-break:break-all;background:#fff;border:1px solid #ddd;"
             "border-radius:6px;padding:.5em;margin:1em 0}"
-            "button{font-size:1em;padding:.6em 1.6em;border:0;border-radius:6px;background:#5b3fa8;color:#fff;"
+            "button{font-family:inherit;font-size:1em;padding:.6em 1.6em;border:0;border-radius:6px;background:#5b3fa8;color:#fff;"
             "cursor:pointer}"
             "</style></head><body><main>";
     if (!page.icon_src.empty()) html += "<img alt=\"\" src=\"" + html_escape(page.icon_src) + "\">";

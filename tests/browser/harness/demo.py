@@ -2,7 +2,7 @@
 display (or an own Xvfb when there is none), with the recording default handler in place
 of the browser, mail program and file manager.
 
-    python3 -m harness.demo [--screenshot FILE [--menu NAME | --download]] [--xvfb] [--binary PATH]
+    python3 -m harness.demo [--screenshot FILE [--menu NAME | --download]] [--offline] [--xvfb] [--binary PATH]
 """
 
 import argparse
@@ -14,6 +14,8 @@ import time
 from . import config
 from .fixture import ShellFixture
 
+# How long --offline keeps the network down before letting the application through.
+OFFLINE_SECONDS = 20
 # Left to right, as the shell's menu bar shows them.
 MENUS = ("Orvanta", "File", "Edit", "View", "Help")
 
@@ -25,6 +27,9 @@ def main(argv=None):
     parser.add_argument("--menu", choices=MENUS, help="with --screenshot: open this menu first")
     parser.add_argument("--download", action="store_true",
                         help="with --screenshot: take it while a slow download runs")
+    parser.add_argument("--offline", action="store_true",
+                        help="start with the network down; it comes back after %d s (with "
+                             "--screenshot: take it of the shell's offline page)" % OFFLINE_SECONDS)
     parser.add_argument("--xvfb", action="store_true", help="use an own Xvfb even with $DISPLAY set")
     parser.add_argument("--binary", default=config.binary(), help="the shell binary")
     parser.add_argument("--site", default=config.site_dir(), help="the stand-in site folder")
@@ -32,6 +37,8 @@ def main(argv=None):
     options = parser.parse_args(argv)
     if (options.menu or options.download) and not options.screenshot:
         parser.error("--menu and --download need --screenshot")
+    if options.offline and (options.menu or options.download):
+        parser.error("--offline takes no --menu or --download")
     if not os.access(options.binary, os.X_OK):
         parser.error(f"no shell binary at {options.binary}")
 
@@ -44,7 +51,12 @@ def main(argv=None):
         where = display or f"{fx.x.name} (Xvfb)"
         print(f"Stand-in application on https://127.0.0.1:{fx.server.port} behind the proxy "
               f"127.0.0.1:{fx.proxy.port}; the shell shows on display {where}.", flush=True)
+        if options.offline:
+            # every tunnel refused: the engine's requests fail as on a network that is down
+            fx.proxy.refusing = True
         shell = fx.launch(*options.args)
+        if options.offline:
+            return run_offline(fx, shell, options)
         if fx.wait_for_report("load", timeout=60) is None:
             print("The start page did not load; the shell's standard error follows.", file=sys.stderr)
             print(shell.stderr_text()[-4000:], file=sys.stderr)
@@ -97,6 +109,34 @@ def take_screenshot(fx, options):
         fx.wait_exit(20)
     except TimeoutError:
         pass
+    return 0
+
+
+def run_offline(fx, shell, options):
+    deadline = time.monotonic() + 30
+    while not fx.proxy.refused() and time.monotonic() < deadline:
+        time.sleep(0.2)
+    # the shell's page replaces the engine's once the load has failed
+    time.sleep(3.0)
+    if options.screenshot:
+        path = os.path.abspath(options.screenshot)
+        fx.screenshot(path, whole_screen=False)
+        print(f"Screenshot: {path}")
+        fx.close_window()
+        try:
+            fx.wait_exit(20)
+        except TimeoutError:
+            pass
+        return 0
+    print(f"The network is down for {OFFLINE_SECONDS} s; then the shell loads the application "
+          "by itself.", flush=True)
+    time.sleep(OFFLINE_SECONDS)
+    fx.proxy.refusing = False
+    print("The network is back.", flush=True)
+    print("Close the shell's window to end the demo (or press Ctrl+C).", flush=True)
+    while shell.running():
+        time.sleep(0.2)
+    summarise(fx)
     return 0
 
 
