@@ -26,6 +26,9 @@ def installed_files(prefix):
         f"{prefix}/share/icons/hicolor/scalable/apps/{IDENTIFIER}.svg",
         f"{prefix}/share/doc/orvanta-desktop/copyright",
         f"{prefix}/share/doc/orvanta-desktop/changelog.gz",
+        # the spelling dictionaries, converted from Debian's hunspell files at build time
+        f"{prefix}/share/orvanta-desktop/qtwebengine_dictionaries/tr-TR.bdic",
+        f"{prefix}/share/orvanta-desktop/qtwebengine_dictionaries/en-US.bdic",
     }
 
 
