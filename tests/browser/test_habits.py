@@ -241,6 +241,26 @@ class OfflineTest(HabitsTestCase):
         # the shell's page was not an entry in the history
         self.assertEqual(self.js("return history.length"), "1")
 
+    def test_a_first_load_that_hangs_says_it_is_still_trying_then_loads(self):
+        self.fx.proxy.hanging = True
+        self.fx.launch()
+        self.assertTrue(wait_until(lambda: self.fx.proxy.held(), scaled(20)), "the engine never asked")
+        # the window says that it is still trying (after 8 s), never stays blank
+        text = ""
+        deadline = time.monotonic() + scaled(30)
+        while "Bağlanılıyor" not in text and time.monotonic() < deadline:
+            time.sleep(1)
+            text = self.page_text() or ""
+        self.assertIn("Bağlanılıyor", text)
+        self.assertIn("Orvanta", text)
+        self.assertIn(APP_ORIGIN + "/projeler", text)
+        self.assertEqual(self.fx.requests(APP), [])
+        # the network answers: the load that was waiting lands, with no click
+        self.fx.proxy.hanging = False
+        load = self.fx.wait_for_report("load", timeout=scaled(40))
+        self.assertIsNotNone(load, "the application did not load once the network answered")
+        self.assertEqual(load["page"], APP_ORIGIN + "/projeler")
+
 
 DEBUG_PORT = free_port()
 

@@ -6,6 +6,7 @@ import select
 import socket
 import socketserver
 import threading
+import time
 
 from .events import EventLog
 from .server import split_host
@@ -44,6 +45,11 @@ class _ProxyHandler(socketserver.BaseRequestHandler):
                 headers[name.strip().lower()] = value.strip()
         if method.upper() == "CONNECT":
             host, port = split_host(target)
+            if proxy.hanging:
+                # A network that takes the connection and never answers, until it is let go.
+                proxy.log.append({"type": "held", "host": host, "port": port or 443})
+                while proxy.hanging and not proxy.stopping.is_set():
+                    time.sleep(0.1)
             if proxy.refusing:
                 # A network that is down: the proxy turns every tunnel away.
                 proxy.log.append({"type": "refused", "host": host, "port": port or 443})
@@ -130,6 +136,8 @@ class ConnectProxy:
         self.target_port = target_port
         # True: every CONNECT is answered 502, as a network that is down would leave it.
         self.refusing = False
+        # True: every CONNECT is held unanswered until this turns False again.
+        self.hanging = False
         self.stopping = threading.Event()
         self._sockets = set()
         self._lock = threading.Lock()
@@ -182,6 +190,9 @@ class ConnectProxy:
 
     def refused(self):
         return self.log.snapshot(lambda r: r.get("type") == "refused")
+
+    def held(self):
+        return self.log.snapshot(lambda r: r.get("type") == "held")
 
     def plain_http(self):
         return self.log.snapshot(lambda r: r.get("type") == "plain-http")
