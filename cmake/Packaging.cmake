@@ -65,5 +65,6 @@ set(CPACK_PACKAGE_DESCRIPTION "${ORVANTA_PRODUCT_NAME} shows the ${ORVANTA_PRODU
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6webenginecore6-bin")
 # Qt's Wayland platform: without it a Wayland session shows the window through XWayland.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-wayland")
+# Qt's buttons, pickers and the engine's menu in the user's language; English without it.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-wayland, qt6-translations-l10n")
 include(CPack)

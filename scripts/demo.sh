@@ -6,6 +6,7 @@
 #   scripts/demo.sh                                       run until the window is closed
 #   scripts/demo.sh --screenshot shot.png [--menu File | --download]
 #                                                         take a screenshot and end
+#   scripts/demo.sh --offline [--screenshot shot.png]    start with the network down
 #   scripts/demo.sh 'orvanta://projeler/42?tab=notes'     start with a deep link
 #   scripts/demo.sh --playground [--screenshot shot.png]  open the page API playground
 set -euo pipefail

@@ -18,6 +18,21 @@ enum class MenuAction {
     OpenInBrowser,     // hand the argument to the system browser
 };
 
+inline constexpr std::string_view EDIT_UNDO_SCRIPT =
+    "(()=>{if(!document.dispatchEvent(new KeyboardEvent('keydown',{key:'z',metaKey:true,shiftKey:false,"
+    "cancelable:true})))return;let d=document,e=d.activeElement;"
+    "while(e&&(e.tagName==='IFRAME'||e.tagName==='FRAME')){let i=null;try{i=e.contentDocument}catch(x){}"
+    "if(!i)return;d=i;e=d.activeElement}"
+    "if(e&&(e.isContentEditable||e.tagName==='TEXTAREA'||(e.tagName==='INPUT'&&"
+    "/^(text|search|url|tel|email|password)$/.test(e.type))))d.execCommand('undo')})()";
+inline constexpr std::string_view EDIT_REDO_SCRIPT =
+    "(()=>{if(!document.dispatchEvent(new KeyboardEvent('keydown',{key:'z',metaKey:true,shiftKey:true,"
+    "cancelable:true})))return;let d=document,e=d.activeElement;"
+    "while(e&&(e.tagName==='IFRAME'||e.tagName==='FRAME')){let i=null;try{i=e.contentDocument}catch(x){}"
+    "if(!i)return;d=i;e=d.activeElement}"
+    "if(e&&(e.isContentEditable||e.tagName==='TEXTAREA'||(e.tagName==='INPUT'&&"
+    "/^(text|search|url|tel|email|password)$/.test(e.type))))d.execCommand('redo')})()";
+
 struct MenuCommand {
     std::string_view id;
     MenuAction action;
@@ -25,16 +40,17 @@ struct MenuCommand {
 };
 
 // Undo and redo dispatch the application's own shortcut with metaKey on every platform and
-// never ctrlKey: the web application listens for exactly that event. Printing runs whatever
-// window.print the page has, which the page bridge routes to native printing.
+// never ctrlKey: the web application listens for exactly that event. It is cancelable, so the
+// application claims it with preventDefault(); when nobody does and the focus is in something
+// the user types into (also inside a same-origin frame), the engine's own undo or redo runs
+// there, as it would in any browser. Printing runs whatever window.print the page has, which
+// the page bridge routes to native printing.
 inline constexpr std::array<MenuCommand, 8> MENU_COMMANDS = {{
     {"file_new_project", MenuAction::Route, "/projeler"},
     {"file_load_script", MenuAction::Route, "/"},
     {"file_print", MenuAction::Script, "window.print()"},
-    {"edit_undo", MenuAction::Script,
-     "document.dispatchEvent(new KeyboardEvent('keydown',{key:'z',metaKey:true,shiftKey:false}))"},
-    {"edit_redo", MenuAction::Script,
-     "document.dispatchEvent(new KeyboardEvent('keydown',{key:'z',metaKey:true,shiftKey:true}))"},
+    {"edit_undo", MenuAction::Script, EDIT_UNDO_SCRIPT},
+    {"edit_redo", MenuAction::Script, EDIT_REDO_SCRIPT},
     {"view_reload", MenuAction::Script, "window.location.reload()"},
     {"view_fullscreen", MenuAction::ToggleFullscreen, ""},
     {"help_website", MenuAction::OpenInBrowser, settings::APP_ORIGIN},

@@ -1,6 +1,7 @@
 #pragma once
 // The menu bar as data, in the order the user sees it. The Qt side turns it into menus.
 
+#include <array>
 #include <string_view>
 
 #include "common/result.h"
@@ -17,6 +18,13 @@ toolkit::MenuBar menu_model(std::string_view product_name);
 // without one could never do anything. Accelerators are not checked: one the toolkit cannot
 // parse leaves its item without an accelerator and is not an error.
 Status validate_menu(const toolkit::MenuBar& bar);
+
+// Second keys for menu items, as browsers have them: Control+Y redoes like Control+Shift+Z.
+struct ExtraAccelerator {
+    std::string_view id;
+    std::string_view accelerator;
+};
+inline constexpr std::array<ExtraAccelerator, 1> EXTRA_ACCELERATORS = {{{"edit_redo", "CmdOrCtrl+Y"}}};
 
 // menu_model(product_name), or the first fault validate_menu finds in it.
 Result<toolkit::MenuBar> build_menu(std::string_view product_name);

@@ -47,6 +47,8 @@ toolkit::NewWindowResponse handle_new_window(toolkit::Application& app, Diagnost
 toolkit::NewWindowResponse handle_new_window(toolkit::Application& app, Diagnostics& diagnostics,
                                              const toolkit::NewWindowRequest& request) {
     if (!request.user_initiated && !request.from_main_frame) {
+        diagnostics.write_line(UNASKED_NEW_WINDOW_MESSAGE,
+                               request.requested ? request.requested->href() : request.engine_scheme);
         return toolkit::NewWindowResponse::Deny;
     }
     if (!request.requested.has_value()) {

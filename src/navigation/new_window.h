@@ -13,6 +13,8 @@ namespace orvanta {
 
 inline constexpr std::string_view NEW_WINDOW_HANDOFF_FAILED_MESSAGE =
     "Yeni pencere sistem tarayicisinda acilamadi: ";
+// A new window that no user action asked for, declined without opening anything.
+inline constexpr std::string_view UNASKED_NEW_WINDOW_MESSAGE = "Kullanici istemeden acilmak istenen pencere engellendi: ";
 
 // A one-line page script that makes the page download the address through a temporary anchor
 // with an empty download attribute. The address goes in as a JSON string literal.
@@ -27,8 +29,8 @@ toolkit::NewWindowResponse handle_new_window(toolkit::Application& app, Diagnost
                                              const url::Url& requested);
 
 // The same for a request as the engine reports it. A request no user started that may come
-// from an embedded frame is declined with nothing handed out or downloaded; an address our
-// parser cannot read is refused with the engine's scheme.
+// from an embedded frame is declined with nothing handed out or downloaded, and one line
+// names its address; an address our parser cannot read is refused with the engine's scheme.
 toolkit::NewWindowResponse handle_new_window(toolkit::Application& app, Diagnostics& diagnostics,
                                              const toolkit::NewWindowRequest& request);
 

@@ -169,7 +169,9 @@ class MenuBarTest(MenuTestCase):
 class AcceleratorTest(MenuTestCase):
     def test_undo_and_redo_reach_the_page_as_one_synthetic_keydown_each(self):
         self.open_keys_page()
-        for keys, shift in (("ctrl+z", False), ("ctrl+shift+z", True)):
+        # The engine groups typed characters into undo steps by timing: one undo takes back
+        # "b" or "ab"; the redo after it gives "ab" back either way.
+        for keys, shift, values in (("ctrl+z", False, ("", "a")), ("ctrl+shift+z", True, ("ab",))):
             with self.subTest(keys=keys):
                 self.assertEqual(self.fx.run_js("return document.activeElement.id"), "editor")
                 mark = self.fx.mark()
@@ -182,10 +184,9 @@ class AcceleratorTest(MenuTestCase):
                         for r in self.keydowns("z", mark)]
                 # the command's synthetic event only: not the key press itself
                 self.assertEqual(seen, [("z", "true", "false", str(shift).lower(), "false")])
-                # and the engine's own undo or redo did not touch the text field
-                self.assertEqual(self.fx.reports("menu-input", after=mark), [])
-                self.assertEqual(self.fx.run_js("return document.getElementById('editor').value"),
-                                 "ab")
+                # the page did not claim it, so the engine's own undo or redo ran in the field
+                self.assertIn(self.fx.run_js("return document.getElementById('editor').value"),
+                              values)
 
     def test_reload_and_print_from_the_keyboard(self):
         self.open_keys_page()

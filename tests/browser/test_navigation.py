@@ -16,6 +16,8 @@ APP = "app.orvanta.com"
 LINKS = f"https://{APP}/nav-links"
 FRAMES = f"https://{APP}/frame-policy"
 FRAME_LINK = f"https://{APP}/frame-link"
+# a new window no user action asked for is declined with this line and its address
+POPUP_LINE = "Kullanici istemeden acilmak istenen pencere engellendi: "
 # How long the window is watched for a second hand-off, a late fetch or a stray line.
 GRACE_SECONDS = 1.5
 
@@ -197,11 +199,11 @@ class FrameTest(NavigationTestCase):
     def frame_page(self):
         return self.fx.run_js("return document.getElementById('own').contentWindow.location.href")
 
-    def assert_nothing_left_the_window(self, mark):
+    def assert_nothing_left_the_window(self, mark, lines=()):
         self.assertEqual(self.fx.recorded_opens(), [])
         self.assertEqual(self.fx.requests("outside.test", after=mark), [])
         self.assertEqual([c for c in self.fx.connects(after=mark) if c["host"] == "outside.test"], [])
-        self.assertEqual(self.fx.diagnostic_lines(), [])
+        self.assertEqual(self.fx.diagnostic_lines(), list(lines))
         self.assertEqual(self.current_page(), FRAMES)
 
     def test_frames_on_their_own_reach_nothing_outside_the_window(self):
@@ -220,16 +222,21 @@ class FrameTest(NavigationTestCase):
             # its parent navigates it
             f"{own}.contentWindow.location.href = 'https://outside.test/frame-parent'",
             f"{own}.src = 'https://outside.test/frame-src'",
-            # a window the frame's script asks for
+            # a window the frame's script asks for, with no user action: declined with a line
             f"{own}.contentWindow.eval(\"window.open('https://outside.test/frame-popup')\")",
             f"{own}.contentWindow.eval(\"window.open('/api/files/report.csv')\")",
         ]
+        declined = {cases[-2]: "https://outside.test/frame-popup",
+                    cases[-1]: f"https://{APP}/api/files/report.csv"}
+        lines = []
         for js in cases:
             with self.subTest(js=js):
                 mark = self.fx.mark()
                 self.fx.run_js(js)
                 time.sleep(GRACE_SECONDS)
-                self.assert_nothing_left_the_window(mark)
+                if js in declined:
+                    lines.append(POPUP_LINE + declined[js])
+                self.assert_nothing_left_the_window(mark, lines)
                 self.assertEqual(self.frame_page(), FRAME_LINK)
         self.assertEqual(self.fx.desktop.downloaded_files(), [])
 

@@ -5,6 +5,9 @@ private session bus, leaving an element's full screen with Escape, and the page'
 context menu."""
 
 import json
+import os
+import re
+import subprocess
 import time
 import unittest
 
@@ -12,8 +15,9 @@ from gi.repository import GLib
 from Xlib import display as xdisplay
 
 from harness import ShellTestCase, scaled
-from harness.accessibility import (STATE_SHOWING, AccessibilityBusStandIn, EventRegistryStandIn,
+from harness.accessibility import (ROOT, STATE_SHOWING, AccessibilityBusStandIn, EventRegistryStandIn,
                                    ShellAccessibility)
+from harness.display import Geometry
 from harness.events import wait_until
 from harness.notifications import NotificationService
 from harness.signals import SignalRecorder
@@ -253,6 +257,8 @@ class FullScreenTest(FeaturesTestCase):
             "features-keydown", after=mark, where=lambda r: r["key"] == "Escape"))
 
 
+ACCESSIBLE_ENV = {"QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1"}
+
 # What the context menu may offer: each works in this window. Anything else (View page
 # source, Open link in new window or tab, Inspect) would be dead or bypass the policy.
 WORKING_ITEMS = {
@@ -263,7 +269,9 @@ WORKING_ITEMS = {
 }
 
 
-class ContextMenuTest(FeaturesTestCase):
+class AccessibleFeaturesTestCase(FeaturesTestCase):
+    """The shell's widgets read as a screen reader reads them (start with ACCESSIBLE_ENV)."""
+
     def setUp(self):
         super().setUp()
         self.a11y_bus = AccessibilityBusStandIn(self.fx.bus.address).start()
@@ -273,11 +281,11 @@ class ContextMenuTest(FeaturesTestCase):
         self.a11y_events = SignalRecorder(self.fx.bus.address, "org.a11y.atspi.Event.Object").start()
         self.addCleanup(self.a11y_events.stop)
 
-    def context_menu(self, a11y, element_id):
-        """Right-clicks the element; returns the open menu and its [(text, path)]. Qt keeps
-        popup menus out of the accessible tree, so the menu is found by the "showing"
-        state change it announces."""
-        x, y = self.fx.element_position(element_id)
+    def context_menu(self, a11y, element_id, point=None):
+        """Right-clicks the element (or the screen point); returns the open menu and its
+        [(text, path)]. Qt keeps popup menus out of the accessible tree, so the menu is found
+        by the "showing" state change it announces."""
+        x, y = point or self.fx.element_position(element_id)
         self.fx.x.click(x, y, button=3)
 
         def shown_menu():
@@ -307,8 +315,9 @@ class ContextMenuTest(FeaturesTestCase):
                 return True  # the closed menu is deleted
         self.assertTrue(wait_until(closed, scaled(10)), "the context menu did not close")
 
+class ContextMenuTest(AccessibleFeaturesTestCase):
     def test_a_link_and_a_text_field_offer_only_working_items(self):
-        self.open_page(env={"QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1"})
+        self.open_page(env=ACCESSIBLE_ENV)
         a11y = ShellAccessibility(self.fx.bus.address, self.fx.shell.pid, scaled(20))
         self.addCleanup(a11y.close)
 
@@ -326,6 +335,108 @@ class ContextMenuTest(FeaturesTestCase):
         self.assertEqual([t for t in texts if t not in WORKING_ITEMS], [], texts)
         self.close_menu(a11y, popup)
         self.assertEqual(self.fx.diagnostic_lines(), [])
+
+    def test_a_misspelt_turkish_word_offers_suggestions_and_one_replaces_it(self):
+        self.open_page(env=ACCESSIBLE_ENV)
+        a11y = ShellAccessibility(self.fx.bus.address, self.fx.shell.pid, scaled(20))
+        self.addCleanup(a11y.close)
+        self.fx.click_element("speller")
+        # the space ends the word: the engine checks a word once it is ended
+        self.fx.type_text(MISSPELT + " ")
+        left, top, width, height = json.loads(self.fx.run_js(
+            "const r = document.createRange(), t = document.getElementById('speller').firstChild;"
+            f"r.setStart(t, 0); r.setEnd(t, {len(MISSPELT)});"
+            "const b = r.getBoundingClientRect();"
+            "return JSON.stringify([b.left, b.top, b.width, b.height])"))
+        x0, y0 = (round(v) for v in self.fx.page_point(left, top))
+        x1, y1 = (round(v) for v in self.fx.page_point(left + width, top + height))
+        # Qt's accessibility bridge loses the entries of a menu opened a second time, so the
+        # menu is opened once, after the engine has drawn its mark under the word.
+        self.assertTrue(wait_until(lambda: self.red_pixels(Geometry(x0, y0, x1 - x0, y1 - y0 + 4)) > 0,
+                                   scaled(20), interval=0.5), "the misspelt word was never marked")
+
+        popup, entries = self.context_menu(a11y, "speller", point=((x0 + x1) / 2, (y0 + y1) / 2))
+        texts = [text for text, _ in entries]
+        # the suggestions first, then a separator, then only items that work here
+        self.assertIn("-", texts)
+        offered = texts[:texts.index("-")]
+        self.assertIn(SUGGESTION, offered)
+        self.assertEqual([t for t in texts[len(offered):] if t not in WORKING_ITEMS], [], texts)
+
+        x, y, w, h = a11y.extents(dict(entries)[SUGGESTION])
+        self.fx.x.click(x + w // 2, y + h // 2)
+        speller = "return document.getElementById('speller').textContent"
+        self.assertTrue(wait_until(lambda: self.fx.run_js(speller).strip() == SUGGESTION,
+                                   scaled(10), interval=0.3), self.fx.run_js(speller))
+        self.assertEqual(self.fx.diagnostic_lines(), [])
+
+    def red_pixels(self, region):
+        """How many pixels of the screen's region are the red of a spelling mark."""
+        path = os.path.join(self.fx.tmp, "word.png")
+        self.fx.x.screenshot(path, region)
+        text = subprocess.run(["convert", path, "-depth", "8", "txt:-"], check=True,
+                              capture_output=True, text=True).stdout
+        count = 0
+        for match in re.finditer(r"\((\d+),(\d+),(\d+)", text):
+            r, g, b = (int(v) for v in match.groups())
+            count += r > 180 and g < 100 and b < 100
+        return count
+
+
+# The user's locale, and what the engine and Qt then show: a required field's message (the
+# engine's own locale files), the buttons of a page's confirm dialog (Qt's base catalogue)
+# and an entry of the context menu (Qt WebEngine's catalogue, which Debian 12 has in German
+# but not in Turkish, so Turkish users see those entries in English).
+LOCALES = (
+    ("tr_TR.UTF-8", "tr", "Lütfen bu alanı doldurun.", ("Tamam", "İptal"), None),
+    ("de_DE.UTF-8", "de", "Fülle dieses Feld aus.", ("OK", "Abbrechen"), "Kopieren"),
+)
+
+
+class LanguageTest(AccessibleFeaturesTestCase):
+    def test_the_engine_and_qt_speak_the_users_language(self):
+        for lang, language, message, (ok, cancel), copy in LOCALES:
+            with self.subTest(lang=lang):
+                self.open_page(env=dict(ACCESSIBLE_ENV, LANG=lang, LC_ALL="", LC_MESSAGES="", LANGUAGE=""))
+                a11y = ShellAccessibility(self.fx.bus.address, self.fx.shell.pid, scaled(20))
+                self.addCleanup(a11y.close)
+                # the engine runs in the user's language, which pages see
+                self.assertEqual(self.fx.run_js("return navigator.language"), language)
+                self.assertEqual(self.fx.run_js(
+                    "const i = document.createElement('input'); i.required = true; document.body.append(i);"
+                    "const m = i.validationMessage; i.remove(); return m"), message)
+
+                mark = self.fx.mark()
+                self.fx.run_js("setTimeout(() => ovReport('confirm', {answer: confirm('?')}), 0); return 1")
+                buttons = wait_until(lambda: self.dialog_buttons(a11y), scaled(10), interval=0.3)
+                self.assertIsNotNone(buttons, "no confirm dialog")
+                self.assertEqual(sorted(buttons), sorted((ok, cancel)))
+                x, y, w, h = a11y.extents(buttons[cancel])
+                self.fx.x.click(x + w // 2, y + h // 2)
+                answer = self.fx.wait_for_report("confirm", after=mark)
+                self.assertIsNotNone(answer, "the dialog did not close")
+                self.assertEqual(answer["answer"], "false")
+
+                if copy:
+                    popup, entries = self.context_menu(a11y, "field")
+                    self.assertIn(copy, [text for text, _ in entries])
+                    self.close_menu(a11y, popup)
+
+    @staticmethod
+    def dialog_buttons(a11y):
+        """{name: path} of the push buttons in the shell's windows other than the main one."""
+        buttons = {}
+        for window in a11y.children(ROOT):
+            if a11y.name(window) == "Orvanta":
+                continue
+            for button in a11y.descendants(window, "push button"):
+                buttons[a11y.name(button)] = button
+        return buttons or None
+
+
+# A misspelling of "merhaba", and no English word either.
+MISSPELT = "merhba"
+SUGGESTION = "merhaba"
 
 
 if __name__ == "__main__":

@@ -26,6 +26,9 @@ def installed_files(prefix):
         f"{prefix}/share/icons/hicolor/scalable/apps/{IDENTIFIER}.svg",
         f"{prefix}/share/doc/orvanta-desktop/copyright",
         f"{prefix}/share/doc/orvanta-desktop/changelog.gz",
+        # the spelling dictionaries, converted from Debian's hunspell files at build time
+        f"{prefix}/share/orvanta-desktop/qtwebengine_dictionaries/tr-TR.bdic",
+        f"{prefix}/share/orvanta-desktop/qtwebengine_dictionaries/en-US.bdic",
     }
 
 
@@ -93,8 +96,9 @@ class DebianPackageTest(unittest.TestCase):
         for package in ("libc6", "libqt6core6", "libqt6webenginecore6", "libqt6webenginewidgets6",
                         "libicu72", "libglib2.0-0", "libqt6webenginecore6-bin"):
             self.assertIn(package, depends)
-        # Qt's own Wayland platform, for a window native to a Wayland session
-        self.assertEqual(fields["Recommends"], "qt6-wayland")
+        # Qt's own Wayland platform, for a window native to a Wayland session, and Qt's own
+        # texts in the user's language
+        self.assertEqual(fields["Recommends"], "qt6-wayland, qt6-translations-l10n")
 
     def test_contents_are_the_install_layout_below_usr(self):
         done = run("dpkg-deb", "--contents", self.deb)

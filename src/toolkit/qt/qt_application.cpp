@@ -7,7 +7,9 @@
 #include <QIcon>
 #include <QImage>
 #include <QPixmap>
+#include <QBuffer>
 #include <QKeyEvent>
+#include <QLocale>
 #include <QKeySequence>
 #include <QMenu>
 #include <QMenuBar>
@@ -20,6 +22,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "menu/menu_model.h"
 #include "navigation/download_names.h"
 #include "platform/platform.h"
 #include "toolkit/accelerator.h"
@@ -33,8 +36,10 @@
 #include "toolkit/qt/page_features.h"
 #include "toolkit/qt/page_resources.h"
 #include "toolkit/qt/window_ops.h"
+#include "toolkit/qt/qt_translations.h"
 #include "toolkit/qt/qt_window.h"
 #include "toolkit/qt/web_storage.h"
+#include "toolkit/qt/window_habits.h"
 
 namespace orvanta::toolkit::qt {
 
@@ -92,6 +97,12 @@ QtApplication::QtApplication(std::unique_ptr<QApplication> qapp, config::Embedde
     events_.on_ready([this](std::string_view document) {
         if (channel_) channel_->events_waiting(std::string(document));
     });
+    // Spelling in the user's language first, Turkish and English both. The engine keeps the
+    // words a user adds in the storage folder.
+    QStringList languages{QStringLiteral("tr-TR"), QStringLiteral("en-US")};
+    if (QLocale::system().language() == QLocale::English) languages.swapItemsAt(0, 1);
+    profile_->setSpellCheckLanguages(languages);
+    profile_->setSpellCheckEnabled(true);
     QObject::connect(profile_, &QWebEngineProfile::downloadRequested, profile_,
                      [this](QWebEngineDownloadRequest* request) { download_requested(request); });
 
@@ -236,6 +247,8 @@ Status QtApplication::create_window(WindowDescription description) {
         new ChannelInterceptor(QByteArray::fromStdString(config_.channel_scheme), secret, window->page()));
     window_secrets_[secret] = label;
     page_features_->attach(window->page(), window->widget());
+    new WindowHabits(window->widget(), window->view(), storage_->storage_path(),
+                     QString::fromStdString(config_.product_name), icon_data_url());
     // A document's listeners and host objects go when the engine ends its hold, which it
     // does when the document goes; and every document of a window with the window. Not in
     // the page's context: a widget's children, the page among them, are gone by the time it
@@ -315,6 +328,12 @@ QMenuBar* QtApplication::make_menu_bar(QtWindow& window) {
                         shortcuts_->add(*sequence, action, main, bar);
                     }
                 }
+                for (const auto& extra : EXTRA_ACCELERATORS) {
+                    if (extra.id != entry.id) continue;
+                    if (auto chord = parse_accelerator(extra.accelerator, IS_MACOS)) {
+                        if (auto sequence = to_key_sequence(*chord)) shortcuts_->add(*sequence, action, main, bar);
+                    }
+                }
                 QObject::connect(action, &QAction::triggered, action, [this, id = entry.id] {
                     for (const auto& handler : menu_handlers_) handler(*this, id);
                 });
@@ -380,6 +399,16 @@ QMenuBar* QtApplication::make_menu_bar(QtWindow& window) {
         }
     }
     return bar;
+}
+
+QString QtApplication::icon_data_url() const {
+    const QPixmap pixmap = QApplication::windowIcon().pixmap(128, 128);
+    if (pixmap.isNull()) return {};
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    pixmap.save(&buffer, "PNG");
+    return QStringLiteral("data:image/png;base64,") + QString::fromLatin1(png.toBase64());
 }
 
 std::vector<std::string> QtApplication::open_window_labels() const {
@@ -489,6 +518,19 @@ private:
     std::unique_ptr<QApplication> qapp_;
 };
 
+void use_installed_dictionaries() {
+    // The engine looks for its spelling dictionaries beside the executable (a build folder)
+    // and in Qt's own data folder; an installed shell keeps them in its share folder, which
+    // the engine only finds through its variable. One the user set stays.
+    const QDir program(QCoreApplication::applicationDirPath());
+    if (!qEnvironmentVariableIsEmpty("QTWEBENGINE_DICTIONARIES_PATH") ||
+        program.exists(QStringLiteral("qtwebengine_dictionaries"))) {
+        return;
+    }
+    const QString installed = program.absoluteFilePath(QStringLiteral("../share/orvanta-desktop/qtwebengine_dictionaries"));
+    if (QDir(installed).exists()) qputenv("QTWEBENGINE_DICTIONARIES_PATH", QDir::cleanPath(installed).toLocal8Bit());
+}
+
 }  // namespace
 
 QtApplicationBuilder::QtApplicationBuilder(int& argc, char** argv) : argc_(argc), argv_(argv) {}
@@ -520,6 +562,8 @@ Result<std::unique_ptr<RunnableApplication>> QtApplicationBuilder::build(config:
     register_channel_scheme(config.channel_scheme);
     add_shell_engine_switches(arguments);
     auto qapp = std::make_unique<QApplication>(argc_, argv_);
+    load_qt_translations(*qapp);
+    use_installed_dictionaries();
 
     for (auto& service : services_) {
         const ServiceContext context{config, arguments};

@@ -76,6 +76,8 @@ private:
     QtWindow* window_of(const QObject* page);
     // The labels of the windows whose widget is still there, and one of them by label.
     std::vector<std::string> open_window_labels() const;
+    // The window icon as an image address a page can show.
+    QString icon_data_url() const;
     QtWindow* open_window(std::string_view label) const;
     void report_download_progress();
     // A second start's link, as a deep link that arrives while the shell runs, and the main

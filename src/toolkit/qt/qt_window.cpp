@@ -10,6 +10,7 @@
 #include <QMenuBar>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QWebEngineContextMenuRequest>
 #include <QWebEngineFullScreenRequest>
 #include <QWebEngineNewWindowRequest>
 #include <QWebEngineProfile>
@@ -169,6 +170,22 @@ void ShellView::contextMenuEvent(QContextMenuEvent* event) {
     if (!menu) return;
     menu->setAttribute(Qt::WA_DeleteOnClose, true);
     keep_working_items(menu, page());
+    // The spelling suggestions for a misspelt word come first, as in browsers; choosing one
+    // replaces the word.
+    if (const QWebEngineContextMenuRequest* request = lastContextMenuRequest();
+        request && !request->misspelledWord().isEmpty()) {
+        QAction* first = menu->actions().isEmpty() ? nullptr : menu->actions().constFirst();
+        const QStringList suggestions = request->spellCheckerSuggestions();
+        QPointer<QWebEnginePage> target = page();
+        for (const QString& suggestion : suggestions) {
+            auto* action = new QAction(suggestion, menu);
+            QObject::connect(action, &QAction::triggered, menu, [target, suggestion] {
+                if (target) target->replaceMisspelledWord(suggestion);
+            });
+            menu->insertAction(first, action);
+        }
+        if (first && !suggestions.isEmpty()) menu->insertSeparator(first);
+    }
     if (menu->isEmpty()) {
         delete menu;
         return;

@@ -2,7 +2,7 @@
 display (or an own Xvfb when there is none), with the recording default handler in place
 of the browser, mail program and file manager.
 
-    python3 -m harness.demo [--playground] [--screenshot FILE [--menu NAME | --download]] [--xvfb]
+    python3 -m harness.demo [--playground | --offline] [--screenshot FILE [--menu NAME | --download]] [--xvfb]
                             [--binary PATH]
 """
 
@@ -16,6 +16,8 @@ import time
 from . import config
 from .fixture import ShellFixture
 
+# How long --offline keeps the network down before letting the application through.
+OFFLINE_SECONDS = 20
 # Left to right, as the shell's menu bar shows them.
 MENUS = ("Orvanta", "File", "Edit", "View", "Help")
 
@@ -37,6 +39,9 @@ def main(argv=None):
                         help="with --screenshot: take it while a slow download runs")
     parser.add_argument("--playground", action="store_true",
                         help="open the page API playground (with --screenshot: after a few of its buttons)")
+    parser.add_argument("--offline", action="store_true",
+                        help="start with the network down; it comes back after %d s (with "
+                             "--screenshot: take it of the shell's offline page)" % OFFLINE_SECONDS)
     parser.add_argument("--xvfb", action="store_true", help="use an own Xvfb even with $DISPLAY set")
     parser.add_argument("--binary", default=config.binary(), help="the shell binary")
     parser.add_argument("--site", default=config.site_dir(), help="the stand-in site folder")
@@ -48,6 +53,10 @@ def main(argv=None):
         parser.error("--playground opens its own deep link; give no other")
     if options.playground and (options.menu or options.download):
         parser.error("--playground shows its own page; --menu and --download are for the start page")
+    if options.offline and (options.menu or options.download):
+        parser.error("--offline takes no --menu or --download")
+    if options.offline and options.playground:
+        parser.error("--offline and --playground show different pages; give one")
     if not os.access(options.binary, os.X_OK):
         parser.error(f"no shell binary at {options.binary}")
     if options.playground:
@@ -62,7 +71,12 @@ def main(argv=None):
         where = display or f"{fx.x.name} (Xvfb)"
         print(f"Stand-in application on https://127.0.0.1:{fx.server.port} behind the proxy "
               f"127.0.0.1:{fx.proxy.port}; the shell shows on display {where}.", flush=True)
+        if options.offline:
+            # every tunnel refused: the engine's requests fail as on a network that is down
+            fx.proxy.refusing = True
         shell = fx.launch(*options.args)
+        if options.offline:
+            return run_offline(fx, shell, options)
         if fx.wait_for_report("load", timeout=60) is None:
             print("The start page did not load; the shell's standard error follows.", file=sys.stderr)
             print(shell.stderr_text()[-4000:], file=sys.stderr)
@@ -132,6 +146,32 @@ def press_playground_buttons(fx):
         return 'pressed';
     }})();""", timeout=60)
     time.sleep(1.0)
+def run_offline(fx, shell, options):
+    deadline = time.monotonic() + 30
+    while not fx.proxy.refused() and time.monotonic() < deadline:
+        time.sleep(0.2)
+    # the shell's page replaces the engine's once the load has failed
+    time.sleep(3.0)
+    if options.screenshot:
+        path = os.path.abspath(options.screenshot)
+        fx.screenshot(path, whole_screen=False)
+        print(f"Screenshot: {path}")
+        fx.close_window()
+        try:
+            fx.wait_exit(20)
+        except TimeoutError:
+            pass
+        return 0
+    print(f"The network is down for {OFFLINE_SECONDS} s; then the shell loads the application "
+          "by itself.", flush=True)
+    time.sleep(OFFLINE_SECONDS)
+    fx.proxy.refusing = False
+    print("The network is back.", flush=True)
+    print("Close the shell's window to end the demo (or press Ctrl+C).", flush=True)
+    while shell.running():
+        time.sleep(0.2)
+    summarise(fx)
+    return 0
 
 
 def summarise(fx):

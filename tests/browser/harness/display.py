@@ -351,6 +351,30 @@ class X11:
         if result.returncode != 0:
             raise RuntimeError("xdotool click failed: " + result.stderr)
 
+    def clipboard_text(self, timeout=5):
+        """The CLIPBOARD selection as UTF-8 text (what Control+C copied), or None."""
+        d = xdisplay.Display(self.name)
+        try:
+            window = d.screen().root.create_window(0, 0, 1, 1, 0, X.CopyFromParent)
+            clipboard = d.intern_atom("CLIPBOARD")
+            utf8 = d.intern_atom("UTF8_STRING")
+            prop = d.intern_atom("ORVANTA_TEST_CLIP")
+            window.convert_selection(clipboard, utf8, prop, X.CurrentTime)
+            d.flush()
+            deadline = time.monotonic() + timeout
+            while time.monotonic() < deadline:
+                while d.pending_events():
+                    event = d.next_event()
+                    if event.type == X.SelectionNotify:
+                        if event.property == X.NONE:
+                            return None
+                        data = window.get_full_property(prop, X.AnyPropertyType)
+                        return data.value.decode("utf-8", "replace") if data else None
+                time.sleep(0.05)
+            return None
+        finally:
+            d.close()
+
     # ---------------------------------------------------------------- pictures
     def screenshot(self, path, region=None):
         """A PNG of the screen, or of region (a Geometry) of it. Taken from the root window

@@ -28,6 +28,7 @@ DIAGNOSTIC_PREFIXES = (
     "Desteklenmeyen adres acilmadi: ",
     "Harici baglanti sistem tarayicisinda acilamadi: ",
     "Yeni pencere sistem tarayicisinda acilamadi: ",
+    "Kullanici istemeden acilmak istenen pencere engellendi: ",
     "Harici adres acilamadi: ",
     "Yazdirma penceresi acilamadi: ",
     "Indirilen dosya Finder'da gosterilemedi: ",
@@ -409,11 +410,19 @@ class ShellFixture:
         if report is None:
             raise LookupError(f"no layout report with element {element_id!r}")
         left, top, width, height = json.loads(report["layout"])[element_id]
+        return self._screen_point(report, left + width / 2, top + height / 2)
+
+    def page_point(self, x, y):
+        """Screen position (device pixels) of a point given in the current top-level page's
+        CSS pixels (as getBoundingClientRect gives them), by the page's latest size report."""
+        return self._screen_point(self._view_report(), x, y)
+
+    def _screen_point(self, report, x, y):
         dpr = float(report["dpr"])
         g = self.window_geometry()
         view_left = g.x + g.width - round(float(report["w"]) * dpr)
         view_top = g.y + g.height - round(float(report["h"]) * dpr)
-        return (view_left + (left + width / 2) * dpr, view_top + (top + height / 2) * dpr)
+        return (view_left + x * dpr, view_top + y * dpr)
 
     def click_element(self, element_id, modifiers=(), button=1, after=0):
         x, y = self.element_position(element_id, after)

@@ -6,6 +6,7 @@ import select
 import socket
 import socketserver
 import threading
+import time
 
 from .events import EventLog
 from .server import split_host
@@ -44,6 +45,16 @@ class _ProxyHandler(socketserver.BaseRequestHandler):
                 headers[name.strip().lower()] = value.strip()
         if method.upper() == "CONNECT":
             host, port = split_host(target)
+            if proxy.hanging:
+                # A network that takes the connection and never answers, until it is let go.
+                proxy.log.append({"type": "held", "host": host, "port": port or 443})
+                while proxy.hanging and not proxy.stopping.is_set():
+                    time.sleep(0.1)
+            if proxy.refusing:
+                # A network that is down: the proxy turns every tunnel away.
+                proxy.log.append({"type": "refused", "host": host, "port": port or 443})
+                client.sendall(b"HTTP/1.1 502 Bad Gateway\r\nContent-Length: 0\r\nConnection: close\r\n\r\n")
+                return
             proxy.log.append({"type": "connect", "host": host, "port": port or 443})
             self._tunnel(client, rest, proxy)
         elif target.lower().startswith("http://"):
@@ -123,6 +134,10 @@ class ConnectProxy:
     def __init__(self, target_port, log=None):
         self.log = log or EventLog()
         self.target_port = target_port
+        # True: every CONNECT is answered 502, as a network that is down would leave it.
+        self.refusing = False
+        # True: every CONNECT is held unanswered until this turns False again.
+        self.hanging = False
         self.stopping = threading.Event()
         self._sockets = set()
         self._lock = threading.Lock()
@@ -159,8 +174,25 @@ class ConnectProxy:
                     pass
         self._server.server_close()
 
+    def go_down(self):
+        """The network goes away: the tunnels open now are cut, and new ones are refused
+        (set refusing back to False for it to return)."""
+        self.refusing = True
+        with self._lock:
+            for sock in list(self._sockets):
+                try:
+                    sock.shutdown(socket.SHUT_RDWR)
+                except OSError:
+                    pass
+
     def connects(self):
         return self.log.snapshot(lambda r: r.get("type") == "connect")
+
+    def refused(self):
+        return self.log.snapshot(lambda r: r.get("type") == "refused")
+
+    def held(self):
+        return self.log.snapshot(lambda r: r.get("type") == "held")
 
     def plain_http(self):
         return self.log.snapshot(lambda r: r.get("type") == "plain-http")

@@ -203,10 +203,8 @@ TEST(MenuCommandTable, EachIdentifierRunsExactlyItsCommand) {
         {"file_new_project", {{origin + "/projeler"}, {}, {}, {}}},
         {"file_load_script", {{origin + "/"}, {}, {}, {}}},
         {"file_print", {{}, {"window.print()"}, {}, {}}},
-        {"edit_undo",
-         {{}, {"document.dispatchEvent(new KeyboardEvent('keydown',{key:'z',metaKey:true,shiftKey:false}))"}, {}, {}}},
-        {"edit_redo",
-         {{}, {"document.dispatchEvent(new KeyboardEvent('keydown',{key:'z',metaKey:true,shiftKey:true}))"}, {}, {}}},
+        {"edit_undo", {{}, {std::string(EDIT_UNDO_SCRIPT)}, {}, {}}},
+        {"edit_redo", {{}, {std::string(EDIT_REDO_SCRIPT)}, {}, {}}},
         {"view_reload", {{}, {"window.location.reload()"}, {}, {}}},
         {"view_fullscreen", {{}, {}, {true}, {}}},
         // The origin itself, not the domain the item shows.

@@ -178,11 +178,16 @@ TEST(NewWindowHook, RequestsNoUserStartedFromAFrameAreDeclinedWithNothingDone) {
         std::vector<std::string> lines;
     };
     const Case cases[] = {
-        // Not known to come from the main frame and no user started it: nothing at all.
-        {"script in a frame, interface file", "https://app.orvanta.com/api/export", "https", false, false, false, {}, {}},
-        {"script in a frame, outside page", "https://outside.test/popup", "https", false, false, false, {}, {}},
-        {"script in a frame, ftp", "ftp://files.example/a", "ftp", false, false, false, {}, {}},
-        {"script in a frame, unreadable", std::nullopt, "https", false, false, false, {}, {}},
+        // Not known to come from the main frame and no user started it: nothing is handed out
+        // or downloaded, and one line names the address.
+        {"script in a frame, interface file", "https://app.orvanta.com/api/export", "https", false, false, false, {},
+         {"Kullanici istemeden acilmak istenen pencere engellendi: https://app.orvanta.com/api/export"}},
+        {"script in a frame, outside page", "https://outside.test/popup", "https", false, false, false, {},
+         {"Kullanici istemeden acilmak istenen pencere engellendi: https://outside.test/popup"}},
+        {"script in a frame, ftp", "ftp://files.example/a", "ftp", false, false, false, {},
+         {"Kullanici istemeden acilmak istenen pencere engellendi: ftp://files.example/a"}},
+        {"script in a frame, unreadable", std::nullopt, "https", false, false, false, {},
+         {"Kullanici istemeden acilmak istenen pencere engellendi: https"}},
         // The user's own request, or the main frame's, is handled as before.
         {"user, interface file", "https://app.orvanta.com/api/export", "https", true, false, true, {}, {}},
         {"user, outside page", "https://outside.test/popup", "https", true, false, false,

@@ -1,0 +1,247 @@
+#include "toolkit/qt/window_habits.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMainWindow>
+#include <QMouseEvent>
+#include <QNetworkInformation>
+#include <QSaveFile>
+#include <QWebEngineLoadingInfo>
+#include <QWebEnginePage>
+#include <QWebEngineScript>
+#include <QWebEngineView>
+#include <QWheelEvent>
+#include <cmath>
+
+#include "navigation/offline_page.h"
+#include "toolkit/qt/menu_support.h"
+
+namespace orvanta::toolkit::qt {
+namespace {
+
+constexpr int NOTICE_MS = 1500;
+// Long enough for a slow network to answer, short enough that a hanging one is not a blank
+// window for long.
+constexpr int HANG_MS = 8000;
+// The engine applies its own step for a Control+wheel the page left alone; the shell then
+// moves to the next of its levels from where it was.
+constexpr int WHEEL_SETTLE_MS = 100;
+
+std::optional<QKeyCombination> key_combination(std::string_view accelerator) {
+    auto chord = parse_accelerator(accelerator, IS_MACOS);
+    if (!chord) return std::nullopt;
+    if (chord->key == "Plus") chord->key = "+";
+    const auto sequence = to_key_sequence(*chord);
+    if (!sequence) return std::nullopt;
+    return (*sequence)[0];
+}
+
+}  // namespace
+
+WindowHabits::WindowHabits(QMainWindow* window, QWebEngineView* view, QString storage_folder, QString product_name,
+                           QString icon_src)
+    : QObject(view),
+      window_(window),
+      view_(view),
+      page_(view->page()),
+      zoom_file_(QDir(storage_folder).filePath(to_qstring(window::ZOOM_LEVELS_FILE))),
+      product_name_(std::move(product_name)),
+      icon_src_(std::move(icon_src)) {
+    for (const window::WindowKey& key : window::WINDOW_KEYS) {
+        if (auto combination = key_combination(key.accelerator)) keys_.emplace_back(*combination, key.action);
+    }
+    if (QFile file(zoom_file_); file.open(QIODevice::ReadOnly)) {
+        const QByteArray text = file.read(64 * 1024);
+        zoom_memory_ = window::ZoomMemory::from_json(std::string_view(text.constData(), static_cast<std::size_t>(text.size())));
+    }
+    notice_timer_.setSingleShot(true);
+    retry_timer_.setSingleShot(true);
+    hang_timer_.setSingleShot(true);
+    QObject::connect(&notice_timer_, &QTimer::timeout, this, [this] {
+        if (notice_) notice_->hide();
+    });
+    QObject::connect(&retry_timer_, &QTimer::timeout, this, [this] { retry(); });
+    QObject::connect(&hang_timer_, &QTimer::timeout, this, [this] {
+        if (!anything_shown_) show_offline(std::nullopt);
+    });
+    QObject::connect(page_, &QWebEnginePage::urlChanged, this, [this] { apply_host_zoom(); });
+    QObject::connect(page_, &QWebEnginePage::loadingChanged, this,
+                     [this](const QWebEngineLoadingInfo& info) { loading_changed(info); });
+    // The system says when the network comes back, where it can; otherwise the waits do.
+    if (QNetworkInformation::loadBackendByFeatures(QNetworkInformation::Feature::Reachability)) {
+        QObject::connect(QNetworkInformation::instance(), &QNetworkInformation::reachabilityChanged, this,
+                         [this](QNetworkInformation::Reachability reachability) {
+                             if (reachability == QNetworkInformation::Reachability::Online && !failed_.isEmpty()) {
+                                 retry();
+                             }
+                         });
+    }
+    hang_timer_.start(HANG_MS);
+    QCoreApplication::instance()->installEventFilter(this);
+    apply_host_zoom();
+}
+
+WindowHabits::~WindowHabits() { QCoreApplication::instance()->removeEventFilter(this); }
+
+bool WindowHabits::eventFilter(QObject* watched, QEvent* event) {
+    if (!view_ || !window_) return false;
+    const auto type = event->type();
+    if (type == QEvent::KeyPress) {
+        // A key the page left unhandled comes back to the view's widgets, not to the engine's
+        // input child the user typed into: what reaches the view or the window itself is a
+        // key the page did not want, or one pressed while the page had no focus.
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (watched != view_ && watched != window_) return false;
+        const QKeyCombination pressed(key->modifiers() & ~Qt::KeypadModifier, static_cast<Qt::Key>(key->key()));
+        for (const auto& [combination, action] : keys_) {
+            if (combination != pressed) continue;
+            act(action);
+            return true;
+        }
+        return false;
+    }
+    if (type == QEvent::MouseButtonRelease || type == QEvent::Wheel) {
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (!widget || !(widget == view_ || view_->isAncestorOf(widget)) || !event->spontaneous()) return false;
+        if (type == QEvent::Wheel) {
+            if (static_cast<QWheelEvent*>(event)->modifiers() & Qt::ControlModifier) {
+                QTimer::singleShot(WHEEL_SETTLE_MS, this, [this] { wheel_zoomed(); });
+            }
+            return false;
+        }
+        // The page sees the button too; the window moves through its history as browsers do.
+        const auto button = static_cast<QMouseEvent*>(event)->button();
+        if (button == Qt::BackButton) act(window::WindowAction::Back);
+        if (button == Qt::ForwardButton) act(window::WindowAction::Forward);
+    }
+    return false;
+}
+
+void WindowHabits::act(window::WindowAction action) {
+    // History and reload go through the page like the user's own: the navigation hook still
+    // judges every address.
+    switch (action) {
+        case window::WindowAction::Back:
+            page_->triggerAction(QWebEnginePage::Back);
+            return;
+        case window::WindowAction::Forward:
+            page_->triggerAction(QWebEnginePage::Forward);
+            return;
+        case window::WindowAction::Reload:
+            page_->triggerAction(QWebEnginePage::Reload);
+            return;
+        case window::WindowAction::ReloadBypassingCache:
+            page_->triggerAction(QWebEnginePage::ReloadAndBypassCache);
+            return;
+        default:
+            break;
+    }
+    if (const auto level = window::zoom_after(action, level_)) set_zoom(*level, true);
+}
+
+void WindowHabits::set_zoom(double level, bool announce) {
+    level_ = level;
+    page_->setZoomFactor(level);
+    if (!announce) return;
+    const QByteArray host = page_->url().host(QUrl::FullyEncoded).toUtf8();
+    zoom_memory_.remember(std::string_view(host.constData(), static_cast<std::size_t>(host.size())), level);
+    QDir().mkpath(QFileInfo(zoom_file_).absolutePath());
+    QSaveFile file(zoom_file_);
+    if (file.open(QIODevice::WriteOnly)) {
+        file.write(QByteArray::fromStdString(zoom_memory_.to_json()));
+        // A level that cannot be kept still applies now; nobody is helped by a line about it.
+        static_cast<void>(file.commit());
+    }
+    show_notice(QString::fromStdString(window::zoom_notice(level)));
+}
+
+void WindowHabits::apply_host_zoom() {
+    const QUrl url = page_->url().isEmpty() ? page_->requestedUrl() : page_->url();
+    const QByteArray host = url.host(QUrl::FullyEncoded).toUtf8();
+    if (host.isEmpty()) return;
+    const double level = zoom_memory_.level(std::string_view(host.constData(), static_cast<std::size_t>(host.size())));
+    if (std::abs(level - level_) > 1e-6 || std::abs(page_->zoomFactor() - level) > 1e-6) set_zoom(level, false);
+}
+
+void WindowHabits::wheel_zoomed() {
+    const double now = page_->zoomFactor();
+    if (std::abs(now - level_) < 1e-6) return;  // the page kept the wheel
+    set_zoom(window::zoom_step(level_, now > level_), true);
+}
+
+void WindowHabits::loading_changed(const QWebEngineLoadingInfo& info) {
+    switch (info.status()) {
+        case QWebEngineLoadingInfo::LoadStartedStatus:
+            return;
+        case QWebEngineLoadingInfo::LoadSucceededStatus:
+        case QWebEngineLoadingInfo::LoadStoppedStatus:
+            if (!info.isErrorPage()) {
+                anything_shown_ = true;
+                hang_timer_.stop();
+                retry_timer_.stop();
+                failed_.clear();
+                attempts_ = 0;
+            }
+            return;
+        case QWebEngineLoadingInfo::LoadFailedStatus:
+            break;
+    }
+    anything_shown_ = true;
+    hang_timer_.stop();
+    // An HTTP status is the application's own page, shown as served.
+    if (info.errorDomain() == QWebEngineLoadingInfo::HttpStatusCodeDomain ||
+        info.errorDomain() == QWebEngineLoadingInfo::NoErrorDomain) {
+        return;
+    }
+    const int code = info.errorCode() > 0 ? -info.errorCode() : info.errorCode();
+    if (!load_failure(code)) return;
+    failed_ = info.url();
+    show_offline(code);
+    retry_timer_.start(std::chrono::milliseconds(retry_delay(attempts_)));
+    ++attempts_;
+}
+
+void WindowHabits::show_offline(std::optional<int> net_error) {
+    OfflinePage page;
+    page.product_name = product_name_.toStdString();
+    page.icon_src = icon_src_.toStdString();
+    if (net_error) page.failure = load_failure(*net_error);
+    const QUrl address = failed_.isEmpty() ? page_->requestedUrl() : failed_;
+    page.address = address.toString(QUrl::FullyEncoded).toStdString();
+    if (!net_error) {
+        // Still waiting: the window must not stay blank, and the load goes on.
+        failed_ = address;
+    }
+    // Into the engine's error document (or the empty one a hanging first load leaves), in a
+    // world of the shell's own.
+    page_->runJavaScript(QString::fromStdString(offline_page_script(page)), QWebEngineScript::ApplicationWorld);
+}
+
+void WindowHabits::retry() {
+    if (failed_.isEmpty()) return;
+    retry_timer_.stop();
+    page_->load(failed_);
+}
+
+void WindowHabits::show_notice(const QString& text) {
+    if (!window_) return;
+    if (!notice_) {
+        notice_ = new QLabel(window_);
+        notice_->setObjectName(QStringLiteral("orvanta-zoom-notice"));
+        notice_->setStyleSheet(QStringLiteral(
+            "QLabel { background: rgba(32, 32, 32, 220); color: white; padding: 8px 16px; border-radius: 8px; }"));
+        notice_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+    notice_->setText(text);
+    notice_->adjustSize();
+    notice_->move(window_->width() - notice_->width() - 24, (window_->menuWidget() ? window_->menuWidget()->height() : 0) + 16);
+    notice_->show();
+    notice_->raise();
+    notice_timer_.start(NOTICE_MS);
+}
+
+}  // namespace orvanta::toolkit::qt

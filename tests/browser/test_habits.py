@@ -1,0 +1,336 @@
+"""Everyday habits of any browser window, with the real shell under a window manager and
+real key and pointer input (xdotool): undo and redo in text fields, zoom with its memory,
+back, forward and reload, spelling suggestions, the shell's page when the application
+cannot be reached, and the line for a pop-up no user asked for."""
+
+import json
+import time
+
+from harness import ShellTestCase, scaled
+from harness.devtools import DevTools, free_port
+from harness.events import wait_until
+
+APP = "app.orvanta.com"
+APP_ORIGIN = "https://" + APP
+PAGE = "/habits"
+GRACE_SECONDS = 2
+EDIT_MENU = 2
+
+
+class HabitsTestCase(ShellTestCase):
+    fixture_options = {"window_manager": True}
+
+    def open_page(self, query="", launch=True):
+        if launch:
+            self.fx.launch()
+            self.assertIsNotNone(self.fx.wait_for_report("load"), "the start page did not load")
+        mark = self.fx.mark()
+        self.fx.run_js(f"location.href = '{PAGE}{query}'")
+        self.assertIsNotNone(self.fx.wait_for_report(
+            "load", after=mark, where=lambda r: r["page"].startswith(APP_ORIGIN + PAGE)))
+        return mark
+
+    def js(self, body):
+        return self.fx.run_js(body)
+
+    def focus(self, element, after=0):
+        self.fx.click_element(element, after=after)
+        self.assertTrue(wait_until(lambda: self.js("return document.activeElement.id") == element,
+                                   scaled(10), interval=0.2), f"{element} did not take the focus")
+
+    def value(self, element):
+        return self.js(f"const e = document.getElementById('{element}');"
+                       "return e.isContentEditable ? e.textContent : e.value")
+
+    def wait_value(self, element, expected):
+        self.assertTrue(wait_until(lambda: self.value(element) == expected, scaled(10), interval=0.2),
+                        f"{element} holds {self.value(element)!r}, not {expected!r}")
+
+    def undo_keydowns(self, after):
+        return [r for r in self.fx.reports("habits-keydown", after=after)
+                if r["key"].lower() == "z" and r["metaKey"] == "true"]
+
+    def choose_edit_item(self, label):
+        """Edit → label with the pointer-free keyboard path of a menu: opened, walked down."""
+        self.fx.open_menu(EDIT_MENU)
+        order = ["Undo", "Redo"]
+        for _ in range(order.index(label)):
+            self.fx.press_keys("Down")
+        self.fx.press_keys("Return")
+
+
+class UndoRedoTest(HabitsTestCase):
+    def test_typed_text_is_undone_and_redone_in_every_kind_of_field(self):
+        load = self.open_page()
+        for element in ("area", "line", "rich"):
+            with self.subTest(element=element):
+                self.focus(element, after=load)
+                self.fx.type_text("hello world")
+                self.wait_value(element, "hello world")
+                self.fx.press_keys("ctrl+z")
+                self.wait_value(element, "")
+                self.fx.press_keys("ctrl+shift+z")
+                self.wait_value(element, "hello world")
+                self.fx.press_keys("ctrl+z")
+                self.wait_value(element, "")
+                self.fx.press_keys("ctrl+y")
+                self.wait_value(element, "hello world")
+                # and from the Edit menu
+                self.choose_edit_item("Undo")
+                self.wait_value(element, "")
+                self.choose_edit_item("Redo")
+                self.wait_value(element, "hello world")
+
+    def test_the_application_that_claims_undo_keeps_its_text_and_sees_the_event_once(self):
+        for query, kept in (("?cancel=undo", True), ("", False)):
+            with self.subTest(query=query):
+                if self.fx.shell is not None and self.fx.shell.running():
+                    load = self.open_page(query, launch=False)
+                else:
+                    load = self.open_page(query)
+                self.focus("area", after=load)
+                self.fx.type_text("abc")
+                self.wait_value("area", "abc")
+                mark = self.fx.mark()
+                self.fx.press_keys("ctrl+z")
+                self.assertIsNotNone(self.fx.wait_for_report(
+                    "habits-keydown", after=mark, where=lambda r: r["key"] == "z"))
+                time.sleep(GRACE_SECONDS)
+                seen = [(r["trusted"], r["cancelable"], r["shiftKey"]) for r in self.undo_keydowns(mark)]
+                self.assertEqual(seen, [("false", "true", "false")])
+                self.assertEqual(self.value("area"), "abc" if kept else "")
+
+
+class ZoomTest(HabitsTestCase):
+    def dpr(self):
+        return float(self.js("return devicePixelRatio"))
+
+    def wait_dpr(self, expected):
+        self.assertTrue(wait_until(lambda: abs(self.dpr() - expected) < 0.01, scaled(10), interval=0.2),
+                        f"devicePixelRatio is {self.dpr()}, not {expected}")
+
+    def test_zoom_keys_step_reset_and_survive_a_restart(self):
+        self.open_page()
+        self.assertAlmostEqual(self.dpr(), 1.0)
+        self.fx.press_keys("ctrl+plus")
+        self.wait_dpr(1.1)
+        self.fx.press_keys("ctrl+equal")
+        self.wait_dpr(1.25)
+        self.fx.press_keys("ctrl+KP_Add")
+        self.wait_dpr(1.5)
+        self.fx.press_keys("ctrl+minus")
+        self.wait_dpr(1.25)
+        self.fx.press_keys("ctrl+0")
+        self.wait_dpr(1.0)
+        self.fx.press_keys("ctrl+minus")
+        self.wait_dpr(0.9)
+        self.fx.press_keys("ctrl+plus", "ctrl+plus")
+        self.wait_dpr(1.1)
+
+        # the level is the host's, kept in the storage folder, and the next start shows it
+        self.fx.close_window()
+        self.assertEqual(self.fx.wait_exit(scaled(20)), 0)
+        self.fx.launch()
+        load = self.fx.wait_for_report("load")
+        self.assertIsNotNone(load)
+        self.wait_dpr(1.1)
+        self.fx.press_keys("ctrl+0")
+        self.wait_dpr(1.0)
+
+    def test_a_page_that_cancels_control_plus_keeps_it(self):
+        self.open_page("?cancel=zoom")
+        mark = self.fx.mark()
+        self.fx.press_keys("ctrl+plus")
+        self.assertIsNotNone(self.fx.wait_for_report(
+            "habits-keydown", after=mark, where=lambda r: r["key"] in ("+", "=")))
+        time.sleep(GRACE_SECONDS)
+        self.assertAlmostEqual(self.dpr(), 1.0)
+        # Control+minus is not cancelled by that page
+        self.fx.press_keys("ctrl+minus")
+        self.wait_dpr(0.9)
+
+
+class HistoryTest(HabitsTestCase):
+    def test_alt_arrows_mouse_buttons_and_reload_keys(self):
+        # The history is made as a user makes it, with a click: the engine's back and forward
+        # pass over a page that navigated away by script before anyone touched it.
+        load = self.open_page()
+        first = APP_ORIGIN + PAGE
+        second = APP_ORIGIN + PAGE + "?step=2"
+        mark = self.fx.mark()
+        self.fx.click_element("onward", after=load)
+        self.assertIsNotNone(self.fx.wait_for_report("load", after=mark, where=lambda r: r["page"] == second))
+
+        def now_at(expected):
+            # A page taken back from the engine's back-forward cache fires no load event:
+            # ask the page where it is.
+            def there():
+                try:
+                    return self.fx.run_js("return location.href", timeout=scaled(3)) == expected
+                except TimeoutError:
+                    return False
+            self.assertTrue(wait_until(there, scaled(15), interval=0.3), f"did not land on {expected}")
+
+        self.fx.press_keys("alt+Left")
+        now_at(first)
+        self.fx.press_keys("alt+Right")
+        now_at(second)
+        # the mouse's back (8) and forward (9) buttons over the page
+        x, y = self.fx.element_position("area")
+        self.fx.click(x, y, button=8)
+        now_at(first)
+        self.fx.click(x, y, button=9)
+        now_at(second)
+
+        # F5 asks the server again, through the cache's check; Control+F5 and
+        # Control+Shift+R past the cache, as browsers send it
+        for keys, past_cache in (("F5", False), ("ctrl+F5", True), ("ctrl+shift+r", True)):
+            with self.subTest(keys=keys):
+                mark = self.fx.mark()
+                self.fx.press_keys(keys)
+                request = self.fx.wait_for_request(APP, PAGE + "?step=2", after=mark)
+                self.assertIsNotNone(request, f"{keys} did not reload")
+                self.assertEqual(request["headers"].get("cache-control") == "no-cache", past_cache,
+                                 request["headers"])
+                self.assertIsNotNone(self.fx.wait_for_report(
+                    "load", after=mark, where=lambda r: r["page"] == second))
+                self.assertEqual([(r["host"], r["path"]) for r in self.fx.navigations(after=mark)],
+                                 [(APP, PAGE + "?step=2")])
+
+
+class PopupLineTest(HabitsTestCase):
+    def test_a_declined_popup_leaves_one_line(self):
+        self.open_page()
+        self.js("setTimeout(() => window.open('https://outside.test/unasked', '_blank'), 0); return 1")
+        line = "Kullanici istemeden acilmak istenen pencere engellendi: https://outside.test/unasked"
+        self.assertTrue(wait_until(lambda: line in self.fx.diagnostic_lines(), scaled(10)),
+                        self.fx.diagnostic_lines())
+        self.assertEqual(self.fx.recorded_opens(), [])
+
+
+class OfflineTest(HabitsTestCase):
+    fixture_options = {"window_manager": True}
+
+    def page_text(self):
+        """The window's text as a person copies it: select all, copy, read the clipboard."""
+        self.fx.press_keys("ctrl+a", "ctrl+c")
+        time.sleep(0.5)
+        return self.fx.x.clipboard_text()
+
+    def test_started_behind_a_refusing_proxy_then_the_network_comes_back(self):
+        self.fx.proxy.refusing = True
+        self.fx.launch()
+        self.assertTrue(wait_until(lambda: self.fx.proxy.refused(), scaled(20)), "the engine never asked")
+        text = ""
+        for _ in range(20):
+            text = self.page_text() or ""
+            if "Yeniden dene" in text:
+                break
+            time.sleep(0.5)
+        self.assertIn("Orvanta", text)
+        self.assertIn("Sayfa açılamadı", text)
+        self.assertIn("Vekil sunucuya (proxy) bağlanılamadı.", text)
+        self.assertIn(APP_ORIGIN + "/projeler", text)
+        self.assertIn("Yeniden dene", text)
+        self.assertEqual(self.fx.requests(APP), [])
+        # the network comes back: the application loads by itself, with no click
+        self.fx.proxy.refusing = False
+        load = self.fx.wait_for_report("load", timeout=scaled(40))
+        self.assertIsNotNone(load, "the application did not load once the network was back")
+        self.assertEqual(load["page"], APP_ORIGIN + "/projeler")
+        # the shell's page was not an entry in the history
+        self.assertEqual(self.js("return history.length"), "1")
+
+    def test_a_first_load_that_hangs_says_it_is_still_trying_then_loads(self):
+        self.fx.proxy.hanging = True
+        self.fx.launch()
+        self.assertTrue(wait_until(lambda: self.fx.proxy.held(), scaled(20)), "the engine never asked")
+        # the window says that it is still trying (after 8 s), never stays blank
+        text = ""
+        deadline = time.monotonic() + scaled(30)
+        while "Bağlanılıyor" not in text and time.monotonic() < deadline:
+            time.sleep(1)
+            text = self.page_text() or ""
+        self.assertIn("Bağlanılıyor", text)
+        self.assertIn("Orvanta", text)
+        self.assertIn(APP_ORIGIN + "/projeler", text)
+        self.assertEqual(self.fx.requests(APP), [])
+        # the network answers: the load that was waiting lands, with no click
+        self.fx.proxy.hanging = False
+        load = self.fx.wait_for_report("load", timeout=scaled(40))
+        self.assertIsNotNone(load, "the application did not load once the network answered")
+        self.assertEqual(load["page"], APP_ORIGIN + "/projeler")
+
+
+DEBUG_PORT = free_port()
+
+
+class OfflineHostileTest(HabitsTestCase):
+    # The offline page lives in the engine's error document, which no page script reaches;
+    # the engine's debugging protocol looks into it.
+    fixture_options = {"window_manager": True, "engine_flags": (f"--remote-debugging-port={DEBUG_PORT}",)}
+
+    def offline_page(self):
+        """The window's page as the debugging protocol sees it, once it is the shell's page."""
+        devtools = DevTools(DEBUG_PORT)
+
+        def shown():
+            try:
+                pages = devtools.pages()
+                if len(pages) == 1 and devtools.evaluate(pages[0], "!!document.getElementById('retry')"):
+                    return pages[0]
+            except (OSError, RuntimeError):
+                pass
+            return None
+        page = wait_until(shown, scaled(30), interval=0.5)
+        self.assertIsNotNone(page, "the shell's page never showed")
+        return devtools, page
+
+    def test_a_page_gets_no_way_into_the_offline_page(self):
+        self.open_page()
+        # The document the offline page is written into cannot be reached by address: the
+        # window neither goes there nor hands the address to the system.
+        mark = self.fx.mark()
+        self.js("const f = document.createElement('iframe'); f.src = 'chrome-error://chromewebdata/';"
+                "document.body.append(f); setTimeout(() => location.href = 'chrome-error://chromewebdata/', 0);"
+                "return 1")
+        time.sleep(GRACE_SECONDS)
+        self.assertEqual(self.js("return location.href"), APP_ORIGIN + PAGE)
+        self.assertEqual(self.fx.recorded_opens(), [])
+
+        # A page sends the window to an address of the application full of markup and quotes
+        # just as the network goes down.
+        target = PAGE + "?q=\"'><img src=x onerror=alert(1)><b>bold</b>#</code><i>x</i>"
+        self.js(f"setTimeout(() => location.href = {json.dumps(target)}, {int(scaled(1) * 1000)}); return 1")
+        self.fx.proxy.go_down()
+        devtools, page = self.offline_page()
+        seen = json.loads(devtools.evaluate(page, """(async () => {
+            const call = async (operation, args) => {
+                if (typeof window.__ovInvoke !== 'function') return 'absent';
+                try { return 'answered ' + JSON.stringify(await window.__ovInvoke(operation, args)); }
+                catch (e) { return 'refused'; }
+            };
+            return JSON.stringify({
+                address: document.getElementById('address').textContent,
+                images: [...document.images].map(i => i.src.split(',')[0]),
+                elements: document.querySelectorAll('b, i, code *').length,
+                name: await call('app.name', {}),
+                open: await call('opener.open_url', {url: 'https://example.org/from-offline'}),
+            });
+        })()"""))
+        # the address is text, markup and all, and nothing of it became part of the page
+        self.assertIn("onerror=alert(1)", seen["address"])
+        self.assertTrue(seen["address"].startswith(APP_ORIGIN + PAGE + "?q="), seen)
+        self.assertEqual(seen["images"], ["data:image/png;base64"])
+        self.assertEqual(seen["elements"], 0)
+        # the page has no grants on the call channel
+        self.assertIn(seen["name"], ("absent", "refused"))
+        self.assertIn(seen["open"], ("absent", "refused"))
+        time.sleep(GRACE_SECONDS)
+        self.assertEqual(self.fx.recorded_opens(), [])
+
+        # once the network is back, the retry lands on the address that failed, as sent
+        self.fx.proxy.refusing = False
+        sent = seen["address"][len(APP_ORIGIN):].split("#")[0]
+        self.assertIsNotNone(self.fx.wait_for_request(APP, sent, timeout=scaled(30), after=mark),
+                             f"no retry of {sent}")
