@@ -1,34 +1,22 @@
 #include "toolkit/qt/qt_application.h"
 
-#include <QAction>
 #include <QApplication>
 #include <QDir>
-#include <QFileInfo>
 #include <QIcon>
 #include <QImage>
 #include <QPixmap>
 #include <QBuffer>
-#include <QKeyEvent>
 #include <QLocale>
-#include <QKeySequence>
 #include <QMenu>
-#include <QMenuBar>
-#include <QMessageBox>
 #include <QStandardPaths>
 #include <QTimer>
-#include <QWebEngineDownloadRequest>
 #include <QWebEngineProfile>
 #include <algorithm>
-#include <type_traits>
 #include <utility>
 
-#include "menu/menu_model.h"
-#include "navigation/download_names.h"
 #include "platform/platform.h"
-#include "toolkit/accelerator.h"
-#include "toolkit/qt/content_scheme.h"
 #include "toolkit/ops/channel_script.h"
-#include "toolkit/qt/download_strip.h"
+#include "toolkit/qt/content_scheme.h"
 #include "toolkit/qt/engine_settings.h"
 #include "toolkit/qt/instance_channel.h"
 #include "toolkit/qt/menu_support.h"
@@ -282,125 +270,6 @@ void QtApplication::run_later(std::chrono::milliseconds delay, std::function<voi
     QTimer::singleShot(delay, qapp_.get(), std::move(task));
 }
 
-void QtApplication::show_menu_bar(QtWindow& window, QMenu* page_menu) {
-    QMainWindow* main = window.widget();
-    if (!main) return;
-    if (!page_menu) {
-        window.set_menu_bar(menu_ ? make_menu_bar(window) : new QMenuBar(main));
-        return;
-    }
-    auto* bar = new QMenuBar(main);
-    bar->addActions(page_menu->actions());
-    // The page's accelerators, routed like the shell's while this bar is the window's.
-    std::vector<const QMenu*> pending{page_menu};
-    QSet<const QMenu*> seen;
-    while (!pending.empty()) {
-        const QMenu* menu = pending.back();
-        pending.pop_back();
-        if (seen.contains(menu)) continue;
-        seen.insert(menu);
-        for (QAction* action : menu->actions()) {
-            if (action->menu()) pending.push_back(action->menu());
-            if (!action->shortcut().isEmpty()) shortcuts_->add(action->shortcut(), action, main, bar);
-        }
-    }
-    window.set_menu_bar(bar);
-}
-
-QMenuBar* QtApplication::make_menu_bar(QtWindow& window) {
-    QMainWindow* main = window.widget();
-    auto* bar = new QMenuBar(main);
-    ShellPage* page = window.page();
-    const QString product = QString::fromStdString(config_.product_name);
-
-    for (const Menu& menu : menu_->menus) {
-        QMenu* qmenu = bar->addMenu(menu_text(menu.label));
-        for (const MenuEntry& entry : menu.entries) {
-            switch (entry.kind) {
-            case MenuEntry::Kind::Separator:
-                qmenu->addSeparator();
-                break;
-            case MenuEntry::Kind::Custom: {
-                QAction* action = qmenu->addAction(menu_text(entry.label));
-                if (auto chord = parse_accelerator(entry.accelerator, IS_MACOS)) {
-                    if (auto sequence = to_key_sequence(*chord)) {
-                        action->setShortcut(*sequence);
-                        shortcuts_->add(*sequence, action, main, bar);
-                    }
-                }
-                for (const auto& extra : EXTRA_ACCELERATORS) {
-                    if (extra.id != entry.id) continue;
-                    if (auto chord = parse_accelerator(extra.accelerator, IS_MACOS)) {
-                        if (auto sequence = to_key_sequence(*chord)) shortcuts_->add(*sequence, action, main, bar);
-                    }
-                }
-                QObject::connect(action, &QAction::triggered, action, [this, id = entry.id] {
-                    for (const auto& handler : menu_handlers_) handler(*this, id);
-                });
-                break;
-            }
-            case MenuEntry::Kind::Standard: {
-                QAction* action = nullptr;
-                switch (entry.standard) {
-                case StandardItem::About:
-                    action = qmenu->addAction(QApplication::tr("About %1").arg(product));
-                    action->setMenuRole(QAction::AboutRole);
-                    QObject::connect(action, &QAction::triggered, main, [main, product] {
-                        // The engine is named: its age is part of what the user runs.
-                        QMessageBox::about(main, QApplication::tr("About %1").arg(product),
-                                           QStringLiteral("%1 %2\n%3").arg(product, QApplication::applicationVersion(),
-                                                                          QString::fromStdString(engine_description())));
-                    });
-                    break;
-                case StandardItem::Quit:
-                    action = qmenu->addAction(QApplication::tr("Quit %1").arg(product));
-                    action->setShortcuts(QKeySequence::Quit);
-                    action->setMenuRole(QAction::QuitRole);
-                    QObject::connect(action, &QAction::triggered, qapp_.get(), &QApplication::closeAllWindows);
-                    break;
-                case StandardItem::CloseWindow:
-                    action = qmenu->addAction(QApplication::tr("Close Window"));
-                    action->setShortcuts(QKeySequence::Close);
-                    QObject::connect(action, &QAction::triggered, main, &QWidget::close);
-                    break;
-                case StandardItem::Cut:
-                case StandardItem::Copy:
-                case StandardItem::Paste:
-                case StandardItem::SelectAll: {
-                    static const std::pair<QWebEnginePage::WebAction, QKeySequence::StandardKey> edits[] = {
-                        {QWebEnginePage::Cut, QKeySequence::Cut},
-                        {QWebEnginePage::Copy, QKeySequence::Copy},
-                        {QWebEnginePage::Paste, QKeySequence::Paste},
-                        {QWebEnginePage::SelectAll, QKeySequence::SelectAll},
-                    };
-                    static const char* const names[] = {"Cut", "Copy", "Paste", "Select All"};
-                    const auto index = static_cast<std::size_t>(entry.standard) -
-                                       static_cast<std::size_t>(StandardItem::Cut);
-                    action = qmenu->addAction(QApplication::tr(names[index]));
-                    action->setShortcuts(edits[index].second);
-                    QPointer<ShellPage> target = page;
-                    QObject::connect(action, &QAction::triggered, main, [target, web_action = edits[index].first] {
-                        if (target) target->triggerAction(web_action);
-                    });
-                    break;
-                }
-                case StandardItem::Services:
-                case StandardItem::Hide:
-                case StandardItem::HideOthers:
-                case StandardItem::ShowAll:
-                    // Only macOS has these, and there Qt puts them into the application menu
-                    // itself; elsewhere they are absent.
-                    break;
-                }
-                (void)action;
-                break;
-            }
-            }
-        }
-    }
-    return bar;
-}
-
 QString QtApplication::icon_data_url() const {
     const QPixmap pixmap = QApplication::windowIcon().pixmap(128, 128);
     if (pixmap.isNull()) return {};
@@ -429,183 +298,6 @@ QtWindow* QtApplication::window_of(const QObject* page) {
         if (window->widget() && window->page() == page) return window.get();
     }
     return nullptr;
-}
-
-void QtApplication::download_requested(QWebEngineDownloadRequest* request) {
-    QtWindow* window = window_of(request->page());
-
-    // A name that neither a file in the folder nor another running download has: two
-    // downloads of one name would otherwise end up in one file.
-    const QDir folder(request->downloadDirectory());
-    const std::string name = unique_download_name(
-        request->downloadFileName().toStdString(), [&](std::string_view candidate) {
-            const QString path =
-                folder.filePath(QString::fromUtf8(candidate.data(), static_cast<qsizetype>(candidate.size())));
-            return QFileInfo::exists(path) || download_targets_.contains(path);
-        });
-    request->setDownloadFileName(QString::fromStdString(name));
-    const QString target = folder.filePath(request->downloadFileName());
-    download_targets_.insert(target);
-    running_downloads_.emplace_back(request);
-    const auto progress = [this] { report_download_progress(); };
-    QObject::connect(request, &QWebEngineDownloadRequest::receivedBytesChanged, profile_, progress);
-    QObject::connect(request, &QWebEngineDownloadRequest::totalBytesChanged, profile_, progress);
-    QObject::connect(request, &QWebEngineDownloadRequest::isFinishedChanged, profile_, [this, request, target] {
-        if (!request->isFinished()) return;
-        download_targets_.remove(target);
-        report_download_progress();
-    });
-    if (window && window->download_strip()) window->download_strip()->track(request);
-
-    auto parsed = from_qurl(request->url());
-    if (window && window->hooks().download && parsed) {
-        const auto hook = window->hooks().download;
-        const QString destination = QDir(request->downloadDirectory()).filePath(request->downloadFileName());
-        hook(DownloadStarted{parsed.value(), destination.toStdString()});
-        QObject::connect(request, &QWebEngineDownloadRequest::isFinishedChanged, request,
-                         [request, hook, url = parsed.value()] {
-                             if (!request->isFinished()) return;
-                             DownloadFinished finished{url, std::nullopt, false};
-                             finished.success =
-                                 request->state() == QWebEngineDownloadRequest::DownloadCompleted;
-                             const QString path =
-                                 QDir(request->downloadDirectory()).filePath(request->downloadFileName());
-                             if (!request->downloadFileName().isEmpty()) finished.path = path.toStdString();
-                             hook(finished);
-                         });
-    }
-    // A request that is not accepted here is cancelled by the engine.
-    request->accept();
-}
-
-void QtApplication::report_download_progress() {
-    qint64 received = 0;
-    qint64 total = 0;
-    std::erase_if(running_downloads_, [](const QPointer<QWebEngineDownloadRequest>& request) {
-        return !request || request->isFinished();
-    });
-    for (const auto& request : running_downloads_) {
-        if (request->totalBytes() <= 0) continue;  // a size not known adds nothing
-        received += request->receivedBytes();
-        total += request->totalBytes();
-    }
-    // Whole percents: the launcher has no use for more, and the bus is spared a signal for
-    // every chunk that arrives.
-    int percent = -1;
-    if (!running_downloads_.empty()) {
-        percent = total > 0 ? static_cast<int>(std::min<qint64>(100, received * 100 / total)) : 0;
-    }
-    if (percent == launcher_percent_ || !launcher_) return;
-    launcher_percent_ = percent;
-    if (percent < 0) {
-        launcher_->show(std::nullopt);
-    } else {
-        launcher_->show(percent / 100.0);
-    }
-}
-
-// ---------------------------------------------------------------- QtApplicationBuilder
-
-namespace {
-
-// A start whose link the running shell took: nothing to show, nothing to run.
-class HandedOver final : public RunnableApplication {
-public:
-    explicit HandedOver(std::unique_ptr<QApplication> qapp) : qapp_(std::move(qapp)) {}
-    int run() override { return 0; }
-
-private:
-    std::unique_ptr<QApplication> qapp_;
-};
-
-void use_installed_dictionaries() {
-    // The engine looks for its spelling dictionaries beside the executable (a build folder)
-    // and in Qt's own data folder; an installed shell keeps them in its share folder, which
-    // the engine only finds through its variable. One the user set stays.
-    const QDir program(QCoreApplication::applicationDirPath());
-    if (!qEnvironmentVariableIsEmpty("QTWEBENGINE_DICTIONARIES_PATH") ||
-        program.exists(QStringLiteral("qtwebengine_dictionaries"))) {
-        return;
-    }
-    const QString installed = program.absoluteFilePath(QStringLiteral("../share/orvanta-desktop/qtwebengine_dictionaries"));
-    if (QDir(installed).exists()) qputenv("QTWEBENGINE_DICTIONARIES_PATH", QDir::cleanPath(installed).toLocal8Bit());
-}
-
-}  // namespace
-
-QtApplicationBuilder::QtApplicationBuilder(int& argc, char** argv) : argc_(argc), argv_(argv) {}
-
-void QtApplicationBuilder::register_service(std::unique_ptr<Service> service) {
-    services_.push_back(std::move(service));
-}
-
-void QtApplicationBuilder::set_setup(SetupStep step) { setup_ = std::move(step); }
-
-Result<std::unique_ptr<RunnableApplication>> QtApplicationBuilder::build(config::EmbeddedConfig config) {
-    // The command line as the process received it, before Qt takes out options of its own.
-    const std::vector<std::string> arguments = platform::command_line_arguments(argc_, argv_);
-    // The desktop's token for this start (Wayland's, or X11's start-up identifier), before Qt
-    // takes it out of the environment when it connects to the display.
-    std::string activation_token = qEnvironmentVariable("XDG_ACTIVATION_TOKEN").toStdString();
-    if (activation_token.empty()) activation_token = qEnvironmentVariable("DESKTOP_STARTUP_ID").toStdString();
-
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    // One name for the desktop to group the windows under the installed entry and icon: the
-    // identifier is the application id (Wayland app_id, X11 _GTK_APPLICATION_ID), the
-    // X11 WM_CLASS class and the desktop file ID less ".desktop". Qt takes a trailing
-    // ".desktop" off the name it is given, and the identifier itself ends in ".desktop".
-    const QString identifier = QString::fromStdString(config.identifier);
-    QCoreApplication::setApplicationName(identifier);
-    QCoreApplication::setApplicationVersion(QString::fromStdString(config.version));
-    QGuiApplication::setDesktopFileName(identifier + QStringLiteral(".desktop"));
-    register_content_scheme(config.content_scheme);
-    register_channel_scheme(config.channel_scheme);
-    add_shell_engine_switches(arguments);
-    auto qapp = std::make_unique<QApplication>(argc_, argv_);
-    load_qt_translations(*qapp);
-    use_installed_dictionaries();
-
-    for (auto& service : services_) {
-        const ServiceContext context{config, arguments};
-        if (Status status = service->initialise(context); !status) {
-            return make_error(std::string(service->name()) + ": " + status.error().description);
-        }
-    }
-    const auto registered = [this](auto* probe) {
-        using Interface = std::remove_pointer_t<decltype(probe)>;
-        return std::any_of(services_.begin(), services_.end(),
-                           [](const auto& service) { return dynamic_cast<Interface*>(service.get()); });
-    };
-    if (!registered(static_cast<Opener*>(nullptr)) || !registered(static_cast<DeepLinks*>(nullptr))) {
-        return make_error("the URL-opening and deep-link services are not registered");
-    }
-    // One shell per user: a start while another shell of the user holds the web storage hands
-    // its link to that one and ends. If that shell does not take it in time (stopped,
-    // hanging, ending), this one goes on, on a copy of the storage.
-    const QString identifier_text = QString::fromStdString(config.identifier);
-    auto storage = WebStorage::claim(
-        QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)).filePath(identifier_text));
-    const QString channel = QString::fromStdString(platform::instance_channel_name(config.identifier));
-    if (storage && !*storage) {
-        startup::Handover handover{{}, activation_token};
-        for (const auto& service : services_) {
-            auto* links = dynamic_cast<DeepLinks*>(service.get());
-            if (!links) continue;
-            if (auto current = links->current(); current && !current->empty()) handover.link = current->front().href();
-            break;
-        }
-        if (hand_over(channel, handover, startup::HANDOVER_WAIT_MS)) {
-            return std::unique_ptr<RunnableApplication>(std::make_unique<HandedOver>(std::move(qapp)));
-        }
-    }
-    auto app = std::make_unique<QtApplication>(std::move(qapp), std::move(config), std::move(services_),
-                                               std::move(setup_), std::move(storage), channel);
-    if (const auto mismatches = app->operation_mismatches(); !mismatches.empty()) {
-        std::string names;
-        for (const auto& name : mismatches) names += (names.empty() ? "" : ", ") + name;
-        return make_error("page operations disagree with the catalogue: " + names);
-    }
-    return std::unique_ptr<RunnableApplication>(std::move(app));
 }
 
 }  // namespace orvanta::toolkit::qt

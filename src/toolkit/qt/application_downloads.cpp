@@ -1,0 +1,90 @@
+// Downloads as the application sees them: a unique file name per running download, the strip
+// of the window that started one, the window's download hook, and the progress of all of them
+// on the launcher.
+#include <QDir>
+#include <QFileInfo>
+#include <QWebEngineDownloadRequest>
+#include <QWebEngineProfile>
+#include <algorithm>
+
+#include "navigation/download_names.h"
+#include "toolkit/qt/download_strip.h"
+#include "toolkit/qt/qt_application.h"
+#include "toolkit/qt/qt_window.h"
+
+namespace orvanta::toolkit::qt {
+
+void QtApplication::download_requested(QWebEngineDownloadRequest* request) {
+    QtWindow* window = window_of(request->page());
+
+    // A name that neither a file in the folder nor another running download has: two
+    // downloads of one name would otherwise end up in one file.
+    const QDir folder(request->downloadDirectory());
+    const std::string name = unique_download_name(
+        request->downloadFileName().toStdString(), [&](std::string_view candidate) {
+            const QString path =
+                folder.filePath(QString::fromUtf8(candidate.data(), static_cast<qsizetype>(candidate.size())));
+            return QFileInfo::exists(path) || download_targets_.contains(path);
+        });
+    request->setDownloadFileName(QString::fromStdString(name));
+    const QString target = folder.filePath(request->downloadFileName());
+    download_targets_.insert(target);
+    running_downloads_.emplace_back(request);
+    const auto progress = [this] { report_download_progress(); };
+    QObject::connect(request, &QWebEngineDownloadRequest::receivedBytesChanged, profile_, progress);
+    QObject::connect(request, &QWebEngineDownloadRequest::totalBytesChanged, profile_, progress);
+    QObject::connect(request, &QWebEngineDownloadRequest::isFinishedChanged, profile_, [this, request, target] {
+        if (!request->isFinished()) return;
+        download_targets_.remove(target);
+        report_download_progress();
+    });
+    if (window && window->download_strip()) window->download_strip()->track(request);
+
+    auto parsed = from_qurl(request->url());
+    if (window && window->hooks().download && parsed) {
+        const auto hook = window->hooks().download;
+        const QString destination = QDir(request->downloadDirectory()).filePath(request->downloadFileName());
+        hook(DownloadStarted{parsed.value(), destination.toStdString()});
+        QObject::connect(request, &QWebEngineDownloadRequest::isFinishedChanged, request,
+                         [request, hook, url = parsed.value()] {
+                             if (!request->isFinished()) return;
+                             DownloadFinished finished{url, std::nullopt, false};
+                             finished.success =
+                                 request->state() == QWebEngineDownloadRequest::DownloadCompleted;
+                             const QString path =
+                                 QDir(request->downloadDirectory()).filePath(request->downloadFileName());
+                             if (!request->downloadFileName().isEmpty()) finished.path = path.toStdString();
+                             hook(finished);
+                         });
+    }
+    // A request that is not accepted here is cancelled by the engine.
+    request->accept();
+}
+
+void QtApplication::report_download_progress() {
+    qint64 received = 0;
+    qint64 total = 0;
+    std::erase_if(running_downloads_, [](const QPointer<QWebEngineDownloadRequest>& request) {
+        return !request || request->isFinished();
+    });
+    for (const auto& request : running_downloads_) {
+        if (request->totalBytes() <= 0) continue;  // a size not known adds nothing
+        received += request->receivedBytes();
+        total += request->totalBytes();
+    }
+    // Whole percents: the launcher has no use for more, and the bus is spared a signal for
+    // every chunk that arrives.
+    int percent = -1;
+    if (!running_downloads_.empty()) {
+        percent = total > 0 ? static_cast<int>(std::min<qint64>(100, received * 100 / total)) : 0;
+    }
+    if (percent == launcher_percent_ || !launcher_) return;
+    launcher_percent_ = percent;
+    if (percent < 0) {
+        launcher_->show(std::nullopt);
+    } else {
+        launcher_->show(percent / 100.0);
+    }
+}
+
+}  // namespace orvanta::toolkit::qt
