@@ -4,6 +4,7 @@ the calling document as the engine knows it (remote pages, frames of other origi
 document that navigates away while its calls are in flight, a request of the wrong kind)."""
 
 import json
+import os
 import time
 
 from harness import StartPageTestCase, scaled
@@ -142,6 +143,24 @@ class OwnPageTest(ChannelTestCase):
                           {"error": {"code": "not-allowed", "message": "this document has no open channel"}}])
         self.assertEqual(result["still"], "Orvanta", "the page's own calls go on")
         self.assert_nothing_opened()
+
+
+class GuideExampleTest(ChannelTestCase):
+    def test_the_guides_first_call_shows_what_the_guide_says(self):
+        # docs/page-guide.md's example, as a page of the application, then its script on a
+        # page of another origin.
+        mark = self.fx.mark()
+        self.fx.run_js("location.href = 'https://app.orvanta.com/guide-example'")
+        report = self.fx.wait_for_report("guide-example", after=mark)
+        self.assertIsNotNone(report, "the example page did not report")
+        with open(os.path.join(os.path.dirname(__file__), "..", "..", "config", "app.json"), encoding="utf-8") as f:
+            version = json.load(f)["identity"]["version"]
+        self.assertEqual(report["text"], f"Orvanta {version}")
+        self.go_remote(PRODUCT_PAGE, "orvanta.com")
+        text = self.fx.run_js("""return Promise.all([__ovInvoke('app.name'), __ovInvoke('app.version')])
+            .then(([name, version]) => `${name} ${version}`, (error) => `${error.code}: ${error.message}`);""",
+                              host="orvanta.com")
+        self.assertEqual(text, "not-allowed: not allowed: app.name")
 
 
 class RemotePageTest(ChannelTestCase):

@@ -1,5 +1,6 @@
 // docs/page-api.md lists every operation a page can name; its table is checked here against
-// the catalogue and the grants of config/app.json, so that the two cannot drift apart.
+// the catalogue and the grants of config/app.json, so that the two cannot drift apart; and the
+// TypeScript declarations for authors name exactly the operations the shell offers.
 
 #include <gtest/gtest.h>
 
@@ -16,6 +17,13 @@ namespace {
 
 constexpr std::string_view BEGIN = "<!-- operations:begin -->\n";
 constexpr std::string_view END = "<!-- operations:end -->";
+
+std::string read_file(const std::string& path) {
+    std::ifstream file(std::string(ORVANTA_SOURCE_DIR) + "/" + path);
+    std::stringstream buffer;
+    buffer << file.rdbuf();
+    return buffer.str();
+}
 
 std::string expected_table(const config::PagePermissionSet& set) {
     std::string table = "| operation | area | granted | offered | what it does |\n|---|---|---|---|---|\n";
@@ -44,6 +52,21 @@ TEST(PageApiDoc, OperationTableMatchesTheCatalogueAndTheGrants) {
     const std::string documented = text.substr(begin + BEGIN.size(), end - begin - BEGIN.size());
     const std::string expected = expected_table(made->permissions);
     EXPECT_EQ(documented, expected) << "replace the table in docs/page-api.md with:\n" << expected;
+}
+
+TEST(PageApiDoc, TypeScriptDeclarationsNameTheOfferedOperations) {
+    const std::string text = read_file("docs/orvanta-page-api.d.ts");
+    ASSERT_FALSE(text.empty()) << "docs/orvanta-page-api.d.ts is missing";
+    const auto begin = text.find("// operations:begin\n");
+    const auto end = text.find("// operations:end");
+    ASSERT_NE(begin, std::string::npos);
+    ASSERT_NE(end, std::string::npos);
+    const std::string declared = text.substr(begin + 20, end - begin - 20);
+    std::string expected;
+    for (const OperationInfo& info : operation_catalogue()) {
+        if (info.offered) expected += "  | \"" + std::string(info.name) + "\"\n";
+    }
+    EXPECT_EQ(declared, expected) << "replace the union in docs/orvanta-page-api.d.ts with:\n" << expected;
 }
 
 }  // namespace
