@@ -1,7 +1,8 @@
 #pragma once
 // The page bridge: a fixed script injected into every top-level page of the main window, and
-// the host side that acts on the two title signals the script raises. The page has no other
-// channel to the shell, so the title is the wire and these texts are its protocol.
+// the host side that acts on the two title signals the script raises. The title is the
+// bridge's wire and these texts are its protocol; it is apart from the call channel
+// (toolkit/ops/channel_script.h), which answers calls and judges them by the caller's origin.
 
 #include <cstddef>
 #include <string_view>
