@@ -123,7 +123,11 @@ def take_screenshot(fx, options):
             link.click();
             return 'started';""")
         time.sleep(4.0)
-    path = os.path.abspath(options.screenshot)
+    return screenshot_and_close(fx, options.screenshot)
+
+
+def screenshot_and_close(fx, screenshot):
+    path = os.path.abspath(screenshot)
     fx.screenshot(path, whole_screen=False)
     print(f"Screenshot: {path}")
     fx.close_window()
@@ -146,6 +150,8 @@ def press_playground_buttons(fx):
         return 'pressed';
     }})();""", timeout=60)
     time.sleep(1.0)
+
+
 def run_offline(fx, shell, options):
     deadline = time.monotonic() + 30
     while not fx.proxy.refused() and time.monotonic() < deadline:
@@ -153,15 +159,7 @@ def run_offline(fx, shell, options):
     # the shell's page replaces the engine's once the load has failed
     time.sleep(3.0)
     if options.screenshot:
-        path = os.path.abspath(options.screenshot)
-        fx.screenshot(path, whole_screen=False)
-        print(f"Screenshot: {path}")
-        fx.close_window()
-        try:
-            fx.wait_exit(20)
-        except TimeoutError:
-            pass
-        return 0
+        return screenshot_and_close(fx, options.screenshot)
     print(f"The network is down for {OFFLINE_SECONDS} s; then the shell loads the application "
           "by itself.", flush=True)
     time.sleep(OFFLINE_SECONDS)

@@ -166,18 +166,16 @@ class ConnectProxy:
             self._server.shutdown()
             self._thread.join(timeout=5)
             self._thread = None
-        with self._lock:
-            for sock in list(self._sockets):
-                try:
-                    sock.shutdown(socket.SHUT_RDWR)
-                except OSError:
-                    pass
+        self._cut_tunnels()
         self._server.server_close()
 
     def go_down(self):
         """The network goes away: the tunnels open now are cut, and new ones are refused
         (set refusing back to False for it to return)."""
         self.refusing = True
+        self._cut_tunnels()
+
+    def _cut_tunnels(self):
         with self._lock:
             for sock in list(self._sockets):
                 try:
