@@ -35,9 +35,8 @@ WebStorage::Claim WebStorage::claim(const QString& storage_folder) {
 }
 
 WebStorage::WebStorage(const QString& storage_folder, const QString& cache_folder, const QString& copy_name,
-                       Diagnostics& diagnostics, std::optional<Claim> claimed)
+                       Diagnostics& diagnostics, Claim lock)
     : storage_path_(storage_folder), cache_path_(cache_folder) {
-    Claim lock = claimed ? std::move(*claimed) : claim(storage_folder);
     // No lock to be had (a folder that cannot be made or is read-only): the folder as it is,
     // and the engine reports what it cannot write.
     if (!lock) return;

@@ -12,7 +12,6 @@
 #include <QString>
 #include <QTemporaryDir>
 #include <memory>
-#include <optional>
 #include <string_view>
 
 #include "common/diagnostics.h"
@@ -33,10 +32,9 @@ public:
     static Claim claim(const QString& storage_folder);
 
     // storage_folder and cache_folder are the user's own; copy_name names the temporary
-    // folder of a copy (the application's identifier). With the claim made before, or one
-    // made now.
+    // folder of a copy (the application's identifier); lock is the claim made on the folder.
     WebStorage(const QString& storage_folder, const QString& cache_folder, const QString& copy_name,
-               Diagnostics& diagnostics, std::optional<Claim> claimed = std::nullopt);
+               Diagnostics& diagnostics, Claim lock);
 
     // Whether this shell holds the folder (and so is the one a second start hands over to).
     bool owns_folder() const { return lock_ != nullptr; }
