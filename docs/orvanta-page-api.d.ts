@@ -108,6 +108,13 @@ export interface OrvantaError extends Error {
   code: OrvantaErrorCode;
 }
 
+/** window.__ovInvoke: the call, and the page API's version as a property of it. */
+export interface OrvantaInvoke {
+  (operation: OrvantaOperation, args?: Record<string, unknown> | null): Promise<unknown>;
+  /** The page API's version (docs/page-api.md, "Versions"); undefined under version 1. */
+  readonly apiVersion: number; // 2
+}
+
 /** The detail of an "orvanta:event" DOM event on window: one event for one of the document's listeners. */
 export interface OrvantaEventDetail<Payload = unknown> {
   /** The event's name, as given to event.listen. */
@@ -123,7 +130,7 @@ declare global {
      * Calls the host. Resolves with the operation's JSON result (null where there is nothing
      * to say); rejects with an OrvantaError. Present in every document of the shell's window.
      */
-    readonly __ovInvoke?: (operation: OrvantaOperation, args?: Record<string, unknown> | null) => Promise<unknown>;
+    readonly __ovInvoke?: OrvantaInvoke;
     /** true in the top-level documents of the shell's window. */
     readonly __OV_DESKTOP__?: true;
     /** Opens an https, mailto:, tel: or whatsapp: address in the system's handler (top-level documents). */

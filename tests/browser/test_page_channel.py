@@ -4,6 +4,7 @@ the calling document as the engine knows it (remote pages, frames of other origi
 document that navigates away while its calls are in flight, a request of the wrong kind)."""
 
 import json
+import re
 import os
 import time
 
@@ -161,6 +162,17 @@ class GuideExampleTest(ChannelTestCase):
             .then(([name, version]) => `${name} ${version}`, (error) => `${error.code}: ${error.message}`);""",
                               host="orvanta.com")
         self.assertEqual(text, "not-allowed: not allowed: app.name")
+
+    def test_every_document_reads_the_documented_api_version_and_cannot_change_it(self):
+        with open(os.path.join(os.path.dirname(__file__), "..", "..", "docs", "page-api.md"), encoding="utf-8") as f:
+            documented = int(re.search(r"The page API's version is (\d+)\.", f.read()).group(1))
+        tamper = """const invoke = window.__ovInvoke, before = invoke.apiVersion;
+            const set = Reflect.set(invoke, 'apiVersion', 99), removed = Reflect.deleteProperty(invoke, 'apiVersion');
+            return JSON.stringify([before, invoke.apiVersion, set, removed]);"""
+        self.assertEqual(json.loads(self.fx.run_js(tamper)), [documented, documented, False, False])
+        # remote pages have the primitive too (their calls are refused): the version is no secret
+        self.go_remote(PRODUCT_PAGE, "orvanta.com")
+        self.assertEqual(json.loads(self.fx.run_js(tamper, host="orvanta.com")), [documented, documented, False, False])
 
 
 class RemotePageTest(ChannelTestCase):

@@ -1,6 +1,7 @@
 #include "toolkit/ops/channel_script.h"
 
 #include "common/json_string.h"
+#include "permissions/operations.h"
 
 namespace orvanta::toolkit::ops {
 namespace {
@@ -25,7 +26,8 @@ std::string channel_script() {
     // Everything the primitive uses is taken before any page script runs, so that a page
     // that replaces it later still gets honest answers to its own calls.
     std::string script = "(function () {\n  var name = " + json_string_literal(INVOKE_GLOBAL) +
-                         ", PUBLIC = " + json_string_literal("orvanta:event") + ";\n" + event_names();
+                         ", PUBLIC = " + json_string_literal("orvanta:event") +
+                         ", VERSION = " + std::to_string(permissions::PAGE_API_VERSION) + ";\n" + event_names();
     script += R"JS(  var apply = Reflect.apply, listen = EventTarget.prototype.addEventListener;
   var dispatch = EventTarget.prototype.dispatchEvent, CustomEvent_ = window.CustomEvent;
   var stringify = JSON.stringify, parse = JSON.parse, indexOf = String.prototype.indexOf;
@@ -83,6 +85,7 @@ std::string channel_script() {
       apply(dispatch, doc, [new CustomEvent_(CALL, {detail: stringify([id, operation, text === undefined ? 'null' : text])})]);
     });
   }
+  Object.defineProperty(invoke, 'apiVersion', {value: VERSION, writable: false, configurable: false, enumerable: true});
   Object.defineProperty(window, name, {value: invoke, writable: false, configurable: false, enumerable: false});
 })();)JS";
     return script;

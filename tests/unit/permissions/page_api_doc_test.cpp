@@ -26,13 +26,14 @@ std::string read_file(const std::string& path) {
 }
 
 std::string expected_table(const config::PagePermissionSet& set) {
-    std::string table = "| operation | area | granted | offered | what it does |\n|---|---|---|---|---|\n";
+    std::string table =
+        "| operation | area | granted | offered | since | what it does |\n|---|---|---|---|---|---|\n";
     for (const OperationInfo& info : operation_catalogue()) {
         const bool granted = std::any_of(set.grants.begin(), set.grants.end(),
                                          [&](const config::Grant& grant) { return grant.operation == info.name; });
         table += "| `" + std::string(info.name) + "` | " + std::string(info.area) + " | " +
                  (granted ? "yes" : "no") + " | " + (info.offered ? "yes" : "no") + " | " +
-                 std::string(info.summary) + " |\n";
+                 std::to_string(info.since) + " | " + std::string(info.summary) + " |\n";
     }
     return table;
 }
@@ -67,6 +68,21 @@ TEST(PageApiDoc, TypeScriptDeclarationsNameTheOfferedOperations) {
         if (info.offered) expected += "  | \"" + std::string(info.name) + "\"\n";
     }
     EXPECT_EQ(declared, expected) << "replace the union in docs/orvanta-page-api.d.ts with:\n" << expected;
+}
+
+// The version a page reads is the one the reference and the declarations describe, and no
+// operation claims a version the shell has not reached.
+TEST(PageApiDoc, VersionIsTheOneTheReferenceAndDeclarationsName) {
+    const std::string version = std::to_string(PAGE_API_VERSION);
+    EXPECT_NE(read_file("docs/page-api.md").find("The page API's version is " + version + "."), std::string::npos)
+        << "docs/page-api.md should say \"The page API's version is " << version << ".\"";
+    EXPECT_NE(read_file("docs/orvanta-page-api.d.ts").find("readonly apiVersion: number; // " + version),
+              std::string::npos)
+        << "docs/orvanta-page-api.d.ts should declare \"readonly apiVersion: number; // " << version << "\"";
+    for (const OperationInfo& info : operation_catalogue()) {
+        EXPECT_GE(info.since, 1) << info.name;
+        EXPECT_LE(info.since, PAGE_API_VERSION) << info.name;
+    }
 }
 
 }  // namespace
