@@ -113,3 +113,28 @@ class DebianPackageTest(unittest.TestCase):
         done = run("lintian", "--no-tag-display-limit", self.deb)
         errors = [line for line in done.stdout.splitlines() if line.startswith("E:")]
         self.assertEqual(errors, [], done.stdout)
+
+    @unittest.skipUnless(os.geteuid() == 0 and os.environ.get("CI") == "true",
+                         "installs into the system: only as root on a CI machine (CI=true)")
+    def test_the_readmes_install_and_remove_on_this_system(self):
+        # The README's two commands, as a user types them on a fresh machine: apt fetches
+        # what the package depends on, the desktop learns the orvanta: scheme.
+        self.assertNotEqual(run("dpkg-query", "-W", "-f=${Status}", "orvanta-desktop").stdout,
+                            "install ok installed", "the package is installed already; remove it first")
+        self.addCleanup(run, "apt-get", "purge", "-y", "orvanta-desktop")
+        env = dict(os.environ, DEBIAN_FRONTEND="noninteractive")
+        done = run("apt", "install", "-y", "./" + os.path.relpath(self.deb), env=env)
+        self.assertEqual(done.returncode, 0, done.stdout[-3000:] + done.stderr[-3000:])
+        self.assertEqual(run("dpkg-query", "-W", "-f=${Status}", "orvanta-desktop").stdout, "install ok installed")
+        for path in installed_files("/usr"):
+            self.assertTrue(os.path.isfile(path), path)
+        missing = [line for line in run("ldd", "/usr/bin/orvanta-desktop").stdout.splitlines() if "not found" in line]
+        self.assertEqual(missing, [], "libraries the package's dependencies did not bring")
+        with open("/usr/share/applications/mimeinfo.cache", encoding="utf-8") as cache:
+            self.assertIn(f"x-scheme-handler/orvanta={IDENTIFIER}.desktop;", cache.read().splitlines())
+
+        done = run("apt", "remove", "-y", "orvanta-desktop", env=env)
+        self.assertEqual(done.returncode, 0, done.stderr[-3000:])
+        self.assertEqual([path for path in installed_files("/usr") if os.path.exists(path)], [])
+        with open("/usr/share/applications/mimeinfo.cache", encoding="utf-8") as cache:
+            self.assertNotIn("x-scheme-handler/orvanta", cache.read())
