@@ -71,15 +71,6 @@ WindowHabits::WindowHabits(QMainWindow* window, QWebEngineView* view, QString st
     QObject::connect(page_, &QWebEnginePage::urlChanged, this, [this] { apply_host_zoom(); });
     QObject::connect(page_, &QWebEnginePage::loadingChanged, this,
                      [this](const QWebEngineLoadingInfo& info) { loading_changed(info); });
-    // The system says when the network comes back, where it can; otherwise the waits do.
-    if (QNetworkInformation::loadBackendByFeatures(QNetworkInformation::Feature::Reachability)) {
-        QObject::connect(QNetworkInformation::instance(), &QNetworkInformation::reachabilityChanged, this,
-                         [this](QNetworkInformation::Reachability reachability) {
-                             if (reachability == QNetworkInformation::Reachability::Online && !failed_.isEmpty()) {
-                                 retry();
-                             }
-                         });
-    }
     hang_timer_.start(HANG_MS);
     QCoreApplication::instance()->installEventFilter(this);
     apply_host_zoom();
@@ -205,7 +196,24 @@ void WindowHabits::loading_changed(const QWebEngineLoadingInfo& info) {
     ++attempts_;
 }
 
+void WindowHabits::watch_network() {
+    // The system says when the network comes back, where it can; otherwise the waits do.
+    // Loaded only once a load has failed: the backend's plugin and its first question to the
+    // system cost about 6 ms, which a start that reaches the network should not wait for.
+    if (network_watched_) return;
+    network_watched_ = true;
+    if (QNetworkInformation::loadBackendByFeatures(QNetworkInformation::Feature::Reachability)) {
+        QObject::connect(QNetworkInformation::instance(), &QNetworkInformation::reachabilityChanged, this,
+                         [this](QNetworkInformation::Reachability reachability) {
+                             if (reachability == QNetworkInformation::Reachability::Online && !failed_.isEmpty()) {
+                                 retry();
+                             }
+                         });
+    }
+}
+
 void WindowHabits::show_offline(std::optional<int> net_error) {
+    watch_network();
     OfflinePage page;
     page.product_name = product_name_.toStdString();
     page.icon_src = icon_src_.toStdString();

@@ -41,6 +41,7 @@ private:
     void apply_host_zoom();
     void wheel_zoomed();
     void loading_changed(const QWebEngineLoadingInfo& info);
+    void watch_network();
     void show_offline(std::optional<int> net_error);
     void retry();
     void show_notice(const QString& text);
@@ -63,6 +64,7 @@ private:
     // A first load that shows nothing for this long says that it is still trying.
     QTimer hang_timer_;
     bool anything_shown_ = false;
+    bool network_watched_ = false;
 };
 
 }  // namespace orvanta::toolkit::qt
