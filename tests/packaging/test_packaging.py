@@ -114,16 +114,17 @@ class DebianPackageTest(unittest.TestCase):
         errors = [line for line in done.stdout.splitlines() if line.startswith("E:")]
         self.assertEqual(errors, [], done.stdout)
 
-    @unittest.skipUnless(os.geteuid() == 0 and os.environ.get("CI") == "true",
-                         "installs into the system: only as root on a CI machine (CI=true)")
+    @unittest.skipUnless(os.environ.get("CI") == "true" and (os.geteuid() == 0 or run("sudo", "-n", "true").returncode == 0),
+                         "installs into the system: only on a CI machine (CI=true), as root or through sudo")
     def test_the_readmes_install_and_remove_on_this_system(self):
         # The README's two commands, as a user types them on a fresh machine: apt fetches
         # what the package depends on, the desktop learns the orvanta: scheme.
         self.assertNotEqual(run("dpkg-query", "-W", "-f=${Status}", "orvanta-desktop").stdout,
                             "install ok installed", "the package is installed already; remove it first")
-        self.addCleanup(run, "apt-get", "purge", "-y", "orvanta-desktop")
+        root = [] if os.geteuid() == 0 else ["sudo", "-n", "DEBIAN_FRONTEND=noninteractive"]
+        self.addCleanup(run, *root, "apt-get", "purge", "-y", "orvanta-desktop")
         env = dict(os.environ, DEBIAN_FRONTEND="noninteractive")
-        done = run("apt", "install", "-y", "./" + os.path.relpath(self.deb), env=env)
+        done = run(*root, "apt", "install", "-y", "./" + os.path.relpath(self.deb), env=env)
         self.assertEqual(done.returncode, 0, done.stdout[-3000:] + done.stderr[-3000:])
         self.assertEqual(run("dpkg-query", "-W", "-f=${Status}", "orvanta-desktop").stdout, "install ok installed")
         for path in installed_files("/usr"):
@@ -133,7 +134,7 @@ class DebianPackageTest(unittest.TestCase):
         with open("/usr/share/applications/mimeinfo.cache", encoding="utf-8") as cache:
             self.assertIn(f"x-scheme-handler/orvanta={IDENTIFIER}.desktop;", cache.read().splitlines())
 
-        done = run("apt", "remove", "-y", "orvanta-desktop", env=env)
+        done = run(*root, "apt", "remove", "-y", "orvanta-desktop", env=env)
         self.assertEqual(done.returncode, 0, done.stderr[-3000:])
         self.assertEqual([path for path in installed_files("/usr") if os.path.exists(path)], [])
         with open("/usr/share/applications/mimeinfo.cache", encoding="utf-8") as cache:
