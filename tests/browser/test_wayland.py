@@ -6,8 +6,10 @@ weston cannot start; weston has no input injection, so nothing here clicks or ty
 
 import json
 import os
+import time
 
 from harness import ShellTestCase, scaled
+from harness.procs import wait_group_gone
 from harness.wayland import HeadlessWeston, WestonUnavailable, int_arguments, requests
 
 # The window's content when it is first shown, and the least it may shrink to, in logical pixels.
@@ -86,3 +88,36 @@ class WaylandScaleTwoTest(WaylandTestCase):
 
     def test_window_announces_itself_and_the_page_keeps_its_logical_size(self):
         self.check_window()
+
+
+class CompositorEndsTest(WaylandTestCase):
+    """The session ends under the shell: its compositor goes away. The shell must not linger
+    without a display nor leave engine processes behind, and the next start on the same
+    account must get its storage folder and its stored values."""
+
+    def test_the_shell_ends_with_its_compositor_and_the_next_start_has_its_storage(self):
+        token = "w%d" % int(time.time())
+        shell, _ = self.start_shell()
+        mark = self.fx.mark()
+        self.fx.run_js(f"location.href = '/storage?set={token}'")
+        self.assertIsNotNone(self.fx.wait_for_report("storage-set", after=mark), "the page could not store")
+        # the engine writes its cookie store a moment after a change, not at once
+        time.sleep(scaled(3))
+
+        self.weston.stop()
+        status = shell.wait_exit(scaled(20))
+        self.assertNotEqual(status, 0, "the shell reported success with its display gone")
+        self.assertIn("The Wayland connection broke", shell.stderr_text())
+        self.assertTrue(wait_group_gone(shell.pid, scaled(10)), "engine processes outlived the shell")
+
+        self.weston.start(timeout=scaled(20))
+        mark = self.fx.mark()
+        self.fx.launch(wait_window=False, env=self.weston.client_env(trace=False))
+        self.assertIsNotNone(self.fx.wait_for_report("load", after=mark, timeout=scaled(60)),
+                             "the next start did not load")
+        mark = self.fx.mark()
+        self.fx.run_js("location.href = '/storage'")
+        after = self.fx.wait_for_report("storage", after=mark)
+        self.assertEqual(after["local"], token)
+        self.assertIn(f"ov_cookie={token}", after["cookie"])
+        self.assertEqual(self.fx.diagnostic_lines(), [])

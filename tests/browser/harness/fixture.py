@@ -448,13 +448,36 @@ class ShellFixture:
             wid, lambda g: (g.width, g.height) != (before.width, before.height),
             timeout or scaled(5))
 
-    def close_window(self):
-        """Closes the main window as the user's desktop does: WM_DELETE_WINDOW from the window
-        manager, or under Wayland xdg_toplevel.close from the compositor."""
+    def close_window(self, window=None):
+        """Closes the main window (or window, from shown_windows) as the user's desktop does:
+        WM_DELETE_WINDOW from the window manager, or under Wayland xdg_toplevel.close from
+        the compositor."""
+        window = window or self._require_window()
         if WAYLAND:
-            self.relay.send_event(self._require_window(), XDG_TOPLEVEL_CLOSE)
+            self.relay.send_event(window, XDG_TOPLEVEL_CLOSE)
         else:
-            self.x.close_window(self._require_window())
+            self.x.close_window(window)
+
+    def shown_windows(self, title):
+        """The shell's windows with that title now: X windows, or under Wayland the ids of
+        the xdg_toplevels given that title and not destroyed since."""
+        if not WAYLAND:
+            return self.x.find_windows(title)
+        quoted = json.dumps(title)
+        live = {}
+        for interface, oid, name, args in requests(self.shell.stderr_text() if self.shell else "",
+                                                   "xdg_toplevel"):
+            if name == "set_title":
+                live[oid] = args == quoted
+            elif name == "destroy":
+                live.pop(oid, None)
+        return [oid for oid, titled in live.items() if titled]
+
+    def wait_for_shown_window(self, title, timeout=None):
+        """The first of shown_windows(title) once there is one; None after timeout."""
+        found = wait_until(lambda: self.shown_windows(title), scaled(10) if timeout is None else timeout,
+                           interval=0.1)
+        return found[0] if found else None
 
     def press_keys(self, *keys, window=None):
         """Real key presses (xdotool names: 'ctrl+z', 'Return') into the main window, or
