@@ -83,7 +83,7 @@ class FeaturesTestCase(ShellTestCase):
         os.makedirs(self.fx.desktop.storage_dir(), exist_ok=True)
         with open(os.path.join(self.fx.desktop.storage_dir(), "web-permissions.json"), "w",
                   encoding="utf-8") as f:
-            json.dump({"answers": [{"origin": APP_ORIGIN, "feature": feature, "answer": answer}]}, f)
+            json.dump({"version": 1, "answers": [{"origin": APP_ORIGIN, "feature": feature, "answer": answer}]}, f)
 
     def active_window(self):
         d = xdisplay.Display(self.fx.x.name)
@@ -176,8 +176,11 @@ class KeptNotificationAnswerTest(FeaturesTestCase):
         self.notifier.click(note["id"])
         self.assertIsNotNone(self.fx.wait_for_report(
             "notification", after=mark, where=lambda r: r["event"] == "click"), "the page's click handler did not run")
+        self.fx.run_js("ovNotify('Second', 'to be withdrawn'); return 'ok'")
+        self.assertTrue(wait_until(lambda: len(self.notifier.notifications()) == 2, scaled(10)))
+        second = self.notifier.notifications()[1]["id"]
         self.fx.run_js("ovNotifications[ovNotifications.length - 1].close(); return 'closed'")
-        self.assertTrue(wait_until(lambda: note["id"] in self.notifier.closed_by_shell(), scaled(10)),
+        self.assertTrue(wait_until(lambda: second in self.notifier.closed_by_shell(), scaled(10)),
                         "the page's close() did not withdraw the notification")
 
 

@@ -191,7 +191,7 @@ class CompositorRelay:
                     elif not self._forward(what, pair):
                         for s in pair[:2]:
                             sel.unregister(s)
-                            s.close()
+                        self._close(pair)
                         pairs.remove(pair)
                 with self._lock:
                     pending, self._pending = self._pending, []
@@ -199,15 +199,25 @@ class CompositorRelay:
                     for message in pending:
                         # only between whole messages of the compositor's
                         if not pair[2]:
-                            pair[0].sendall(message)
+                            try:
+                                pair[0].sendall(message)
+                            except OSError:
+                                pass  # the client has gone; its end is seen on the next read
                         else:
                             with self._lock:
                                 self._pending.append(message)
         finally:
             for pair in pairs:
-                for s in pair[:2]:
-                    s.close()
+                self._close(pair)
             sel.close()
+
+    @staticmethod
+    def _close(pair):
+        for s in pair[:2]:
+            s.close()
+        for fd in pair[3]:
+            os.close(fd)
+        pair[3] = []
 
     def _forward(self, what, pair):
         client, server = pair[0], pair[1]
