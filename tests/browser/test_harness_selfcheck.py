@@ -1,8 +1,8 @@
 """Checks of the browser-test harness itself, without the shell: the stand-in site over TLS
 through the proxy, the command channel, the recording default handler (through GIO), the
 file-manager stand-in (through gdbus), the X helpers (against a plain X client), the Wayland
-relay (against a stand-in compositor socket), and that
-closing the fixture leaves no process behind."""
+relay (against a stand-in compositor socket), and that closing the fixture leaves no
+process behind."""
 
 import http.client
 import json

@@ -617,6 +617,8 @@ class ShellTestCase(unittest.TestCase):
             pass
         for i, run in enumerate(self.fx.runs, 1):
             shutil.copy(run.stderr_path, os.path.join(directory, f"stderr-run{i}.txt"))
+        if self.fx.weston is not None and os.path.exists(self.fx.weston.log_path):
+            shutil.copy(self.fx.weston.log_path, os.path.join(directory, "weston.log"))
         tail = self.fx.runs[-1].stderr_text().splitlines()[-40:] if self.fx.runs else []
         sys.stderr.write(f"\n--- {self.id()}: artifacts in {directory}; last stderr lines:\n"
                          + "\n".join(tail) + "\n")
