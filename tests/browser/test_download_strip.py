@@ -10,7 +10,7 @@ import time
 
 from gi.repository import GLib
 
-from harness import ShellTestCase, scaled
+from harness import ShellTestCase, needs_x, scaled
 from harness.accessibility import (ROOT, STATE_SHOWING, AccessibilityBusStandIn,
                                    ShellAccessibility)
 from harness.events import wait_until
@@ -84,12 +84,9 @@ class DownloadStripTest(ShellTestCase):
             return []
         return None
 
-    def test_strip_shows_a_trickled_download_and_the_launcher_follows_it(self):
-        self.focus_editor_and_type("ab", after=0)
-        start_download(self.fx, "name=report.csv&size=400000&seconds=4")
-
+    def watch_strip_until_done(self):
+        """The byte counts the strip showed, in order, and its texts once it said done."""
         counts = []
-        final = None
         deadline = time.monotonic() + scaled(30)
         while time.monotonic() < deadline:
             texts = self.strip_texts() or []
@@ -98,9 +95,13 @@ class DownloadStripTest(ShellTestCase):
                 if count and (not counts or counts[-1] != count):
                     counts.append(count)
             if "Done, shown in its folder" in texts:
-                final = texts
-                break
+                return counts, texts
             time.sleep(0.1)
+        return counts, None
+
+    def test_strip_shows_a_trickled_download_and_the_launcher_follows_it(self):
+        start_download(self.fx, "name=report.csv&size=400000&seconds=4")
+        counts, final = self.watch_strip_until_done()
         self.assertIsNotNone(final, f"the strip never said the download was done; saw {counts}")
         self.assertIn("report.csv", final)
         received = [r for r, _ in counts]
@@ -119,15 +120,20 @@ class DownloadStripTest(ShellTestCase):
         self.assertEqual(visible, sorted(set(visible)), "progress went back or repeated")
         self.assertFalse(updates[-1][2][1]["progress-visible"], "the launcher never heard done")
         self.assertEqual(updates[-1][2][1]["progress"], 1.0)
+        self.assertTrue(wait_until(lambda: self.strip_texts() is None, scaled(15)),
+                        "the strip did not go away after the download")
 
-        # the page kept the keyboard: more typing still lands in its text field
+    @needs_x("real key presses into the page (xdotool)")
+    def test_the_page_keeps_the_keyboard_while_the_strip_is_shown(self):
+        self.focus_editor_and_type("ab", after=0)
+        start_download(self.fx, "name=typed.csv&size=200000&seconds=2")
+        counts, final = self.watch_strip_until_done()
+        self.assertIsNotNone(final, f"the strip never said the download was done; saw {counts}")
         mark = self.fx.mark()
         self.fx.type_text("cd")
         self.assertIsNotNone(self.fx.wait_for_report(
             "menu-input", after=mark, where=lambda r: r["value"] == "abcd"),
             "the text field lost the keyboard while the strip was shown")
-        self.assertTrue(wait_until(lambda: self.strip_texts() is None, scaled(15)),
-                        "the strip did not go away after the download")
 
     def test_a_download_cut_short_says_so_in_the_strip(self):
         start_download(self.fx, "name=cut.bin&size=200000&seconds=2&cut=1")

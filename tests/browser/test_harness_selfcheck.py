@@ -1,12 +1,16 @@
 """Checks of the browser-test harness itself, without the shell: the stand-in site over TLS
 through the proxy, the command channel, the recording default handler (through GIO), the
-file-manager stand-in (through gdbus), the X helpers (against a plain X client), and that
-closing the fixture leaves no process behind."""
+file-manager stand-in (through gdbus), the X helpers (against a plain X client), the Wayland
+relay (against a stand-in compositor socket), and that closing the fixture leaves no
+process behind."""
 
 import http.client
 import json
 import os
+import shutil
+import socket
 import ssl
+import struct
 import subprocess
 import sys
 import tempfile
@@ -21,6 +25,7 @@ from Xlib import XK
 from harness import server as server_module
 from harness.fixture import ShellFixture
 from harness.procs import group_alive
+from harness.wayland import CompositorRelay
 
 
 def _fixture(**options):
@@ -302,6 +307,74 @@ class XHelpersTest(unittest.TestCase):
             self.assertEqual(header[:8], b"\x89PNG\r\n\x1a\n")
             self.assertEqual((int.from_bytes(header[16:20], "big"), int.from_bytes(header[20:24], "big")),
                              (640, 480))
+
+
+class CompositorRelayTest(unittest.TestCase):
+    """The relay between the shell and weston, against a stand-in compositor socket: bytes and
+    file descriptors pass both ways, and an added event never lands inside a message."""
+
+    def setUp(self):
+        self.dir = tempfile.mkdtemp(prefix="orvanta-relay-")
+        self.addCleanup(shutil.rmtree, self.dir, True)
+        listener = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        listener.bind(os.path.join(self.dir, "upstream"))
+        listener.listen(1)
+        self.addCleanup(listener.close)
+        self.relay = CompositorRelay(self.dir, "upstream").start()
+        self.addCleanup(self.relay.stop)
+        self.client = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        self.client.connect(self.relay.path)
+        self.addCleanup(self.client.close)
+        listener.settimeout(5)
+        self.compositor, _ = listener.accept()
+        self.addCleanup(self.compositor.close)
+        for s in (self.client, self.compositor):
+            s.settimeout(5)
+
+    @staticmethod
+    def message(object_id, opcode, payload=b""):
+        return struct.pack("<II", object_id, ((8 + len(payload)) << 16) | opcode) + payload
+
+    def receive(self, sock, size):
+        data, fds = b"", []
+        while len(data) < size:
+            chunk, more, _, _ = socket.recv_fds(sock, size - len(data), 8)
+            self.assertTrue(chunk, "the relay closed the connection")
+            data += chunk
+            fds += more
+        return data, fds
+
+    def test_bytes_and_descriptors_pass_and_an_event_waits_for_the_message_boundary(self):
+        read_end, write_end = os.pipe()
+        self.addCleanup(os.close, read_end)
+        # a request with a descriptor, as wl_shm.create_pool sends one
+        request = self.message(3, 0, b"\x00" * 8)
+        socket.send_fds(self.client, [request], [write_end])
+        os.close(write_end)
+        got, fds = self.receive(self.compositor, len(request))
+        self.assertEqual(got, request)
+        self.assertEqual(len(fds), 1)
+        os.write(fds[0], b"through")
+        os.close(fds[0])
+        self.assertEqual(os.read(read_end, 16), b"through")
+
+        # the compositor's message arrives in two parts, the first with a descriptor (as
+        # wl_keyboard.keymap sends one); the added event comes after the message whole
+        event = self.message(7, 0, b"abcdefgh")
+        read_end, write_end = os.pipe()
+        self.addCleanup(os.close, read_end)
+        socket.send_fds(self.compositor, [event[:5]], [write_end])
+        os.close(write_end)
+        time.sleep(0.3)
+        self.relay.send_event(25, 1)
+        time.sleep(0.3)
+        self.compositor.sendall(event[5:])
+        got, fds = self.receive(self.client, len(event) + 8)
+        self.assertEqual(got, event + self.message(25, 1))
+        self.assertEqual(len(fds), 1)
+        os.write(fds[0], b"back")
+        os.close(fds[0])
+        self.assertEqual(os.read(read_end, 16), b"back")
 
 
 class CleanUpTest(unittest.TestCase):

@@ -9,7 +9,7 @@ Only file: addresses never reach the hook: the engine stops them inside the page
 import time
 import unittest
 
-from harness import StartPageTestCase, scaled
+from harness import WAYLAND, StartPageTestCase, needs_x, scaled
 from harness.events import wait_until
 
 APP = "app.orvanta.com"
@@ -46,6 +46,9 @@ class NavigationTestCase(StartPageTestCase):
         """('click', element id) is a real pointer click; ('js', code) runs in the page."""
         kind, what = action
         if kind == "click":
+            if WAYLAND:
+                # in a sub-test this skips that case alone, and says so
+                self.skipTest("needs X: a real pointer click (xdotool)")
             self.fx.click_element(what)
         else:
             self.fx.run_js(what)
@@ -79,6 +82,7 @@ class NavigationTestCase(StartPageTestCase):
 
 
 class InWindowTest(NavigationTestCase):
+    @needs_x("real pointer clicks on links (xdotool)")
     def test_application_backend_product_and_video_players_load_in_the_window(self):
         cases = [
             # element on the links page, host, path
@@ -240,6 +244,7 @@ class FrameTest(NavigationTestCase):
                 self.assertEqual(self.frame_page(), FRAME_LINK)
         self.assertEqual(self.fx.desktop.downloaded_files(), [])
 
+    @needs_x("a real pointer click inside the frame (xdotool)")
     def test_a_link_clicked_inside_a_frame_takes_the_full_policy(self):
         self.open_frames()
         before = self.fx.mark()
@@ -253,6 +258,7 @@ class FrameTest(NavigationTestCase):
         self.assertEqual(self.current_page(), FRAMES)
         self.assertEqual(self.fx.diagnostic_lines(), [])
 
+    @needs_x("a real pointer click inside the frame (xdotool)")
     def test_a_frame_of_another_origin_cannot_save_its_bytes_as_an_interface_file(self):
         self.open_frames()
         # a data: frame whose one button asks for data://app.orvanta.com/api/,x as a window

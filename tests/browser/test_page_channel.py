@@ -8,7 +8,7 @@ import re
 import os
 import time
 
-from harness import StartPageTestCase, scaled
+from harness import WAYLAND, StartPageTestCase, scaled
 
 APP = "app.orvanta.com"
 APP_PAGE = f"https://{APP}/projeler"
@@ -60,7 +60,8 @@ class OwnPageTest(ChannelTestCase):
         self.assertEqual(outcomes[5:], [{"ok": True}, {"ok": None}], "started without a deep link")
 
     def test_window_state_reads_and_changes_refused(self):
-        before = self.fx.window_geometry()
+        # under Wayland the harness sees no outer geometry: the page's own height stands in
+        before = None if WAYLAND else self.fx.window_geometry()
         outcomes = self.call_all([
             ["window.title", None], ["window.list", None], ["window.inner_size", None],
             ["window.scale_factor", None], ["window.is_fullscreen", None], ["window.is_visible", None],
@@ -73,8 +74,12 @@ class OwnPageTest(ChannelTestCase):
         self.assertEqual(outcomes[0], {"ok": "Orvanta"})
         self.assertEqual(outcomes[1], {"ok": ["main"]})
         size = outcomes[2]["ok"]
-        self.assertEqual((size["width"], size["height"]), (before.width, before.height),
-                         "the inner size in physical pixels is the window's own")
+        if before is not None:
+            self.assertEqual((size["width"], size["height"]), (before.width, before.height),
+                             "the inner size in physical pixels is the window's own")
+        else:
+            self.assertEqual(size["width"], 1280)
+            self.assertGreater(size["height"], 820, "the page and the menu bar above it")
         self.assertEqual(outcomes[3:7], [{"ok": 1.0}, {"ok": False}, {"ok": True},
                                          {"ok": [{"label": "main", "window": "main"}]}])
         for outcome in outcomes[7:]:
@@ -82,7 +87,9 @@ class OwnPageTest(ChannelTestCase):
         # the refused calls changed nothing
         time.sleep(scaled(0.5))
         self.assertTrue(self.fx.shell.running())
-        self.assertEqual(self.fx.window_geometry(), before)
+        if before is not None:
+            self.assertEqual(self.fx.window_geometry(), before)
+        self.assertEqual(self.call_all([["window.inner_size", None]]), [outcomes[2]])
         self.assertEqual(self.call_all([["window.title", None]]), [{"ok": "Orvanta"}])
 
     def test_open_through_either_service_https_only(self):

@@ -14,7 +14,7 @@ import unittest
 from gi.repository import GLib
 from Xlib import display as xdisplay
 
-from harness import ShellTestCase, scaled
+from harness import WAYLAND, ShellTestCase, needs_x, scaled
 from harness.accessibility import (ROOT, STATE_SHOWING, AccessibilityBusStandIn, EventRegistryStandIn,
                                    ShellAccessibility)
 from harness.display import Geometry
@@ -57,18 +57,33 @@ class FeaturesTestCase(ShellTestCase):
         return report["outcome"]
 
     def prompt(self, timeout=None):
-        return self.fx.x.wait_for_window(PROMPT_TITLE, timeout or scaled(20))
+        return self.fx.wait_for_shown_window(PROMPT_TITLE, scaled(20) if timeout is None else timeout)
 
     def answer_prompt(self, keys):
         prompt = self.prompt()
         self.assertIsNotNone(prompt, "no permission prompt appeared")
         self.fx.press_keys(keys, window=prompt)
-        self.assertTrue(wait_until(lambda: not self.fx.x.find_windows(PROMPT_TITLE), scaled(10)),
+        self.assertTrue(wait_until(lambda: not self.fx.shown_windows(PROMPT_TITLE), scaled(10)),
                         "the prompt stayed after its answer")
+
+    def close_prompt(self):
+        """Closes the prompt through the desktop (window manager or compositor)."""
+        prompt = self.prompt()
+        self.assertIsNotNone(prompt, "no permission prompt appeared")
+        self.fx.close_window(prompt)
+        self.assertTrue(wait_until(lambda: not self.fx.shown_windows(PROMPT_TITLE), scaled(10)),
+                        "the prompt stayed after it was closed")
 
     def assert_no_prompt(self):
         time.sleep(scaled(GRACE_SECONDS))
-        self.assertEqual(self.fx.x.find_windows(PROMPT_TITLE), [], "a prompt appeared")
+        self.assertEqual(self.fx.shown_windows(PROMPT_TITLE), [], "a prompt appeared")
+
+    def keep_answer(self, feature, answer):
+        """The answer the user gave on an earlier run, in the file where the shell keeps it."""
+        os.makedirs(self.fx.desktop.storage_dir(), exist_ok=True)
+        with open(os.path.join(self.fx.desktop.storage_dir(), "web-permissions.json"), "w",
+                  encoding="utf-8") as f:
+            json.dump({"version": 1, "answers": [{"origin": APP_ORIGIN, "feature": feature, "answer": answer}]}, f)
 
     def active_window(self):
         d = xdisplay.Display(self.fx.x.name)
@@ -79,6 +94,7 @@ class FeaturesTestCase(ShellTestCase):
             d.close()
 
 
+@needs_x("the prompt answered with real keys, and the active window from the window manager")
 class NotificationTest(FeaturesTestCase):
     # the window manager says which window is active
     fixture_options = {"window_manager": True}
@@ -138,6 +154,36 @@ class NotificationTest(FeaturesTestCase):
         self.assert_no_prompt()
 
 
+class KeptNotificationAnswerTest(FeaturesTestCase):
+    def test_an_allow_kept_from_an_earlier_run_shows_clicks_and_withdraws_without_a_prompt(self):
+        self.keep_answer("notifications", "allow")
+        self.open_page()
+        mark = self.ask("notifications")
+        self.assertEqual(self.outcome("notifications", mark), "granted")
+        self.assert_no_prompt()
+
+        mark = self.fx.mark()
+        self.assertEqual(self.fx.run_js("return ovNotify('Build finished', 'Project 42 is ready')"), "made")
+        self.assertTrue(wait_until(lambda: self.notifier.notifications(), scaled(10)),
+                        "no notification reached the service")
+        [note] = self.notifier.notifications()
+        self.assertEqual((note["summary"], note["body"], note["app_name"]),
+                         ("Build finished", "Project 42 is ready", "Orvanta"))
+        self.assertEqual(note["hints"].get("desktop-entry"), "app.orvanta.desktop")
+        self.assertIsNotNone(self.fx.wait_for_report("notification", after=mark,
+                                                     where=lambda r: r["event"] == "show"))
+        mark = self.fx.mark()
+        self.notifier.click(note["id"])
+        self.assertIsNotNone(self.fx.wait_for_report(
+            "notification", after=mark, where=lambda r: r["event"] == "click"), "the page's click handler did not run")
+        self.fx.run_js("ovNotify('Second', 'to be withdrawn'); return 'ok'")
+        self.assertTrue(wait_until(lambda: len(self.notifier.notifications()) == 2, scaled(10)))
+        second = self.notifier.notifications()[1]["id"]
+        self.fx.run_js("ovNotifications[ovNotifications.length - 1].close(); return 'closed'")
+        self.assertTrue(wait_until(lambda: second in self.notifier.closed_by_shell(), scaled(10)),
+                        "the page's close() did not withdraw the notification")
+
+
 class NotificationMarkupTest(FeaturesTestCase):
     def setUp(self):
         ShellTestCase.setUp(self)
@@ -145,9 +191,9 @@ class NotificationMarkupTest(FeaturesTestCase):
         self.addCleanup(self.notifier.stop)
 
     def test_a_service_that_reads_markup_gets_the_page_text_escaped(self):
+        self.keep_answer("notifications", "allow")
         self.open_page()
         mark = self.ask("notifications")
-        self.answer_prompt("alt+a")
         self.assertEqual(self.outcome("notifications", mark), "granted")
         body = '<a href="file:///etc/passwd">see</a> <img src="file:///x.png"> & more'
         self.fx.run_js(f"return ovNotify('Plain <b>title</b>', {body!r})")
@@ -159,6 +205,16 @@ class NotificationMarkupTest(FeaturesTestCase):
 
 
 class PermissionTest(FeaturesTestCase):
+    def test_a_prompt_closed_through_the_desktop_blocks_and_is_not_asked_again(self):
+        self.open_page()
+        mark = self.ask("notifications")
+        self.close_prompt()
+        self.assertEqual(self.outcome("notifications", mark), "denied")
+        mark = self.ask("notifications")
+        self.assertEqual(self.outcome("notifications", mark), "denied")
+        self.assert_no_prompt()
+
+    @needs_x("the prompt answered with a real key press")
     def test_blocked_with_escape_is_denied_and_not_asked_again(self):
         self.open_page()
         mark = self.ask("notifications")
@@ -171,6 +227,7 @@ class PermissionTest(FeaturesTestCase):
         self.assert_no_prompt()
         self.assertEqual(self.notifier.notifications(), [])
 
+    @needs_x("the prompt answered with a real key press")
     def test_block_button_and_enter_both_deny_geolocation(self):
         self.open_page()
         mark = self.ask("geolocation")
@@ -183,11 +240,13 @@ class PermissionTest(FeaturesTestCase):
         mark = self.ask("camera")
         # this display has no camera: the engine may refuse before it asks; if it asks,
         # the prompt is answered with Block
-        prompt = self.fx.x.wait_for_window(PROMPT_TITLE, scaled(5))
+        prompt = self.prompt(scaled(5))
         if prompt:
-            self.answer_prompt("alt+b")
+            # Block, or under Wayland (no key presses there) a close, which also blocks
+            self.close_prompt() if WAYLAND else self.answer_prompt("alt+b")
         self.assertTrue(self.outcome("camera", mark).startswith("error "))
 
+    @needs_x("a real pointer click (a clipboard write needs a user gesture)")
     def test_clipboard_write_on_a_click_works_and_a_read_is_refused_at_once(self):
         self.open_page()
         mark = self.fx.mark()
@@ -224,6 +283,7 @@ class PermissionTest(FeaturesTestCase):
         self.assertEqual(self.notifier.notifications(), [])
 
 
+@needs_x("openbox granting full screen, the window's geometry and a real Escape key")
 class FullScreenTest(FeaturesTestCase):
     # full screen is the window manager's to grant
     fixture_options = {"window_manager": True}
@@ -315,6 +375,7 @@ class AccessibleFeaturesTestCase(FeaturesTestCase):
                 return True  # the closed menu is deleted
         self.assertTrue(wait_until(closed, scaled(10)), "the context menu did not close")
 
+@needs_x("real right clicks and key presses")
 class ContextMenuTest(AccessibleFeaturesTestCase):
     def test_a_link_and_a_text_field_offer_only_working_items(self):
         self.open_page(env=ACCESSIBLE_ENV)
@@ -393,6 +454,7 @@ LOCALES = (
 )
 
 
+@needs_x("a real right click opens the context menu that is read")
 class LanguageTest(AccessibleFeaturesTestCase):
     def test_the_engine_and_qt_speak_the_users_language(self):
         for lang, language, message, (ok, cancel), copy in LOCALES:

@@ -12,7 +12,7 @@ import threading
 import time
 import zlib
 
-from harness import ShellTestCase, StartPageTestCase, scaled
+from harness import ShellTestCase, StartPageTestCase, needs_x, scaled
 from harness.accessibility import STATE_SHOWING, AccessibilityBusStandIn, ShellAccessibility
 from harness.events import wait_until
 from harness.tray import StatusNotifierWatcherStandIn, call_item, item_properties
@@ -86,6 +86,7 @@ class PageCalls:
 
 
 class ContextMenuTest(PageCalls, StartPageTestCase):
+    @needs_x("the open menu found among X's override-redirect windows, chosen with real keys")
     def test_page_pops_up_a_context_menu_and_learns_the_item_chosen_with_the_keyboard(self):
         self.assertEqual(self.fx.run_js(LISTEN_JS), "ok")
         baseline = self.fx.x.popup_windows()
@@ -135,6 +136,7 @@ class ContextMenuTest(PageCalls, StartPageTestCase):
         self.assertTrue(self.fx.shell.running())
 
 
+@needs_x("accelerators pressed as real keys (xdotool)")
 class PageMenuBarTest(PageCalls, MenuTestCase):
     def setUp(self):
         super().setUp()

@@ -5,7 +5,7 @@ import os
 import time
 import unittest
 
-from harness import ShellTestCase, scaled
+from harness import WAYLAND, ShellTestCase, needs_x, scaled
 from harness.procs import wait_group_gone
 
 APP = "app.orvanta.com"
@@ -28,7 +28,7 @@ class StartPageTest(ShellTestCase):
         self.assertEqual(load["page"], f"https://{APP}{START_PATH}")
         # the window keeps the product name while the page has a title of its own
         self.assertEqual(load["title"], "Projeler")
-        self.assertEqual(self.fx.x.window_title(self.fx.window_id()), "Orvanta")
+        self.assertEqual(self.fx.window_title(), "Orvanta")
         self.assertEqual(self.fx.diagnostic_lines(), [])
 
 
@@ -63,10 +63,13 @@ class ScaledFirstLayoutTest(ScaledFirstLayoutTests, ShellTestCase):
     fixture_options = {"screen": "1920x1200x24"}
 
 
+@needs_x("openbox as the window manager; under Wayland the compositor always is one")
 class ScaledFirstLayoutUnderWindowManagerTest(ScaledFirstLayoutTests, ShellTestCase):
     fixture_options = {"screen": "1920x1200x24", "window_manager": True}
 
 
+@needs_x("the window's geometry, size hints and resizing from outside; test_wayland reads the "
+         "size and minimum from the protocol trace")
 class WindowSizeTest(ShellTestCase):
     def test_content_area_is_1280_by_820_below_the_menu_bar(self):
         self.fx.launch()
@@ -115,6 +118,7 @@ class WindowSizeTest(ShellTestCase):
         self.assertEqual(self.fx.size_hints()[0], 1536)
 
 
+@needs_x("openbox enforcing the size hints on a resize")
 class WindowManagerSizeTest(ShellTestCase):
     fixture_options = {"window_manager": True}
 
@@ -139,7 +143,9 @@ class CloseTest(ShellTestCase):
         self.assertEqual(shell.wait_exit(scaled(15)), 0)
         self.assertTrue(wait_group_gone(shell.pid, scaled(10)),
                         "engine processes outlived the shell")
-        self.assertEqual(self.fx.x.find_windows("Orvanta"), [])
+        if not WAYLAND:
+            # (under Wayland no window outlives its client's connection)
+            self.assertEqual(self.fx.x.find_windows("Orvanta"), [])
 
 
 class StorageTest(ShellTestCase):

@@ -8,6 +8,7 @@ import json
 import os
 
 from harness import ShellTestCase, scaled
+from harness.procs import wait_group_gone
 from harness.wayland import HeadlessWeston, WestonUnavailable, int_arguments, requests
 
 # The window's content when it is first shown, and the least it may shrink to, in logical pixels.
@@ -86,3 +87,37 @@ class WaylandScaleTwoTest(WaylandTestCase):
 
     def test_window_announces_itself_and_the_page_keeps_its_logical_size(self):
         self.check_window()
+
+
+class CompositorEndsTest(WaylandTestCase):
+    """The compositor goes away under the shell (it crashed, or a session ended without
+    closing its windows first). Qt's Wayland platform then ends the process at once, with
+    no clean-up: the shell must not linger without a display nor leave engine processes
+    behind, and the next start on the same account must get its storage folder."""
+
+    def test_the_shell_ends_with_its_compositor_and_the_next_start_works(self):
+        shell, _ = self.start_shell()
+        mark = self.fx.mark()
+        self.fx.run_js("location.href = '/storage?set=oturum'")
+        self.assertIsNotNone(self.fx.wait_for_report("storage-set", after=mark), "the page could not store")
+
+        self.weston.stop()
+        status = shell.wait_exit(scaled(20))
+        self.assertNotEqual(status, 0, "the shell reported success with its display gone")
+        self.assertIn("The Wayland connection broke", shell.stderr_text())
+        self.assertTrue(wait_group_gone(shell.pid, scaled(10)), "engine processes outlived the shell")
+
+        self.weston.start(timeout=scaled(20))
+        mark = self.fx.mark()
+        self.fx.launch(wait_window=False, env=self.weston.client_env(trace=False))
+        self.assertIsNotNone(self.fx.wait_for_report("load", after=mark, timeout=scaled(60)),
+                             "the next start did not load")
+        # the storage folder was free again: no second-shell line, no copy of the folder
+        self.assertEqual(self.fx.diagnostic_lines(), [])
+        mark = self.fx.mark()
+        self.fx.run_js("location.href = '/storage'")
+        found = self.fx.wait_for_report("storage", after=mark)
+        # what was stored moments before is not promised: the engine writes on its own
+        # schedule and the process ended without a word to it (as after a SIGKILL)
+        print(f"\n{self.id()}: exit status {status}; the next start found cookie "
+              f"{found['cookie']!r}, local {found['local']!r}")

@@ -44,3 +44,9 @@ def run_cap():
 def artifacts_dir():
     # The same folder whether ctest or a person runs the tests (ctest names it).
     return os.environ.get("ORVANTA_BROWSER_ARTIFACTS") or os.path.join(REPO_ROOT, "build", "browser-artifacts")
+
+
+def wayland():
+    """Run the shell on Qt's Wayland platform under a headless weston instead of Xvfb
+    (ORVANTA_BROWSER_WAYLAND=1): the ctest entries browser.wayland.<module> set it."""
+    return os.environ.get("ORVANTA_BROWSER_WAYLAND") == "1"

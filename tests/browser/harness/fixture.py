@@ -19,6 +19,7 @@ from .display import VirtualDisplay, WindowManager, X11
 from .events import EventLog, wait_until
 from .proxy import ConnectProxy
 from .server import SiteServer
+from .wayland import XDG_TOPLEVEL_CLOSE, CompositorRelay, HeadlessWeston, requests, toplevel_titled
 
 WINDOW_TITLE = "Orvanta"
 PRINT_DIALOG_TITLE = "Print"
@@ -52,6 +53,25 @@ _SCRUBBED_PREFIXES = ("QT_", "QTWEBENGINE_", "XDG_", "GNOME_", "KDE_", "GIO_")
 
 def scaled(seconds):
     return seconds * config.timeout_scale()
+
+
+WAYLAND = config.wayland()
+
+
+def needs_x(reason):
+    """Skips a test under Wayland, saying what it needs that only X gives the harness."""
+    return unittest.skipIf(WAYLAND, "needs X: " + reason)
+
+
+class NotOnWayland(RuntimeError):
+    """A test asked the harness for something only its X display gives."""
+
+
+class _NoX:
+    """Stands for the X display under Wayland: any use says so instead of passing quietly."""
+
+    def __getattr__(self, name):
+        raise NotOnWayland(f"x.{name}: there is no X display under Wayland (mark the test with needs_x)")
 
 
 class ShellProcess:
@@ -143,6 +163,7 @@ class ShellFixture:
         self.server = self.proxy = self.desktop = self.bus = self.filemanager = None
         self.xvfb = None
         self.wm = None
+        self.weston = self.relay = None
         self.x = None
         self.shell = None
         self.runs = []
@@ -179,7 +200,15 @@ class ShellFixture:
             self.filemanager = FileManagerStandIn(
                 self.bus, os.path.join(self.tmp, "filemanager.jsonl"),
                 fail=o["reveal_fails"], delay=o["reveal_delay"], python=config.python()).start()
-        if o["display"]:
+        if WAYLAND:
+            # a compositor for the shell, which talks to it through the relay; no X at all
+            width, height = (int(v) for v in o["screen"].split("x")[:2])
+            self.weston = HeadlessWeston(self.desktop.runtime_dir, os.path.join(self.tmp, "weston.log"),
+                                         width=width, height=height)
+            self.weston.start(timeout=scaled(20))
+            self.relay = CompositorRelay(self.desktop.runtime_dir, self.weston.socket).start()
+            self.x = _NoX()
+        elif o["display"]:
             self.x = X11(o["display"])
         else:
             self.xvfb = VirtualDisplay(o["screen"]).start()
@@ -218,6 +247,10 @@ class ShellFixture:
             self.server.stop()
 
     def _stop_display(self):
+        if self.relay:
+            self.relay.stop()
+        if self.weston:
+            self.weston.stop()
         if self.wm:
             self.wm.stop()
         if self.xvfb:
@@ -232,10 +265,15 @@ class ShellFixture:
         env = {k: v for k, v in os.environ.items()
                if k not in _SCRUBBED and not k.startswith(_SCRUBBED_PREFIXES)}
         env.update(self.desktop.env())
+        if WAYLAND:
+            # the client's own protocol trace is how the harness sees its windows
+            env.update(self.weston.client_env(trace=True))
+            env["WAYLAND_DISPLAY"] = self.relay.socket
+            del env["DISPLAY"]
+        else:
+            env.update({"DISPLAY": self.x.name, "QT_QPA_PLATFORM": "xcb"})
         env.update({
-            "DISPLAY": self.x.name,
             "DBUS_SESSION_BUS_ADDRESS": self.bus.address,
-            "QT_QPA_PLATFORM": "xcb",
             "QTWEBENGINE_CHROMIUM_FLAGS": " ".join(self.engine_flags()),
             "LANG": env.get("LANG") or "C.UTF-8",
             "NO_AT_BRIDGE": "1",
@@ -265,9 +303,22 @@ class ShellFixture:
         self.shell = ShellProcess(argv, self.shell_env(env), run_dir)
         self.runs.append(self.shell)
         if wait_window:
-            wait_until(lambda: not self.shell.running() or self.x.find_windows(WINDOW_TITLE),
+            wait_until(lambda: not self.shell.running() or self._window_shown(),
                        timeout or scaled(60), interval=0.1)
         return self.shell
+
+    def _window_shown(self):
+        if not WAYLAND:
+            return self.x.find_windows(WINDOW_TITLE)
+        return self._toplevel() is not None
+
+    def _toplevel(self):
+        """Under Wayland: the id of the main window's xdg_toplevel, from the shell's protocol
+        trace, once the shell has answered a configure of the compositor's (it is shown)."""
+        trace = self.shell.stderr_text() if self.shell else ""
+        if "xdg_surface@" not in trace or ".ack_configure(" not in trace:
+            return None
+        return toplevel_titled(trace, WINDOW_TITLE)
 
     def wait_exit(self, timeout=None):
         return self.shell.wait_exit(timeout or scaled(20))
@@ -361,9 +412,23 @@ class ShellFixture:
 
     # ---------------------------------------------------------------- the window
     def window_id(self, timeout=None):
+        """The main window: its X window, or under Wayland its xdg_toplevel's object id."""
+        if WAYLAND:
+            if self._window is None:
+                self._window = wait_until(self._toplevel, timeout or scaled(30), interval=0.1)
+            return self._window
         if self._window is None or not self.x.find_windows(WINDOW_TITLE):
             self._window = self.x.wait_for_window(WINDOW_TITLE, timeout or scaled(30))
         return self._window
+
+    def window_title(self):
+        """The main window's title as the shell set it (X: its name; Wayland: the last
+        xdg_toplevel.set_title of its trace)."""
+        wid = self._require_window()
+        if WAYLAND:
+            titles = requests(self.shell.stderr_text(), "xdg_toplevel", "set_title")
+            return [json.loads(r[3]) for r in titles if r[1] == wid][-1]
+        return self.x.window_title(wid)
 
     def window_geometry(self):
         """Geometry(x, y, width, height) of the main window in device pixels (menu bar
@@ -383,8 +448,36 @@ class ShellFixture:
             wid, lambda g: (g.width, g.height) != (before.width, before.height),
             timeout or scaled(5))
 
-    def close_window(self):
-        self.x.close_window(self._require_window())
+    def close_window(self, window=None):
+        """Closes the main window (or window, from shown_windows) as the user's desktop does:
+        WM_DELETE_WINDOW from the window manager, or under Wayland xdg_toplevel.close from
+        the compositor."""
+        window = window or self._require_window()
+        if WAYLAND:
+            self.relay.send_event(window, XDG_TOPLEVEL_CLOSE)
+        else:
+            self.x.close_window(window)
+
+    def shown_windows(self, title):
+        """The shell's windows with that title now: X windows, or under Wayland the ids of
+        the xdg_toplevels given that title and not destroyed since."""
+        if not WAYLAND:
+            return self.x.find_windows(title)
+        quoted = json.dumps(title)
+        live = {}
+        for interface, oid, name, args in requests(self.shell.stderr_text() if self.shell else "",
+                                                   "xdg_toplevel"):
+            if name == "set_title":
+                live[oid] = args == quoted
+            elif name == "destroy":
+                live.pop(oid, None)
+        return [oid for oid, titled in live.items() if titled]
+
+    def wait_for_shown_window(self, title, timeout=None):
+        """The first of shown_windows(title) once there is one; None after timeout."""
+        found = wait_until(lambda: self.shown_windows(title), scaled(10) if timeout is None else timeout,
+                           interval=0.1)
+        return found[0] if found else None
 
     def press_keys(self, *keys, window=None):
         """Real key presses (xdotool names: 'ctrl+z', 'Return') into the main window, or
@@ -524,6 +617,8 @@ class ShellTestCase(unittest.TestCase):
             pass
         for i, run in enumerate(self.fx.runs, 1):
             shutil.copy(run.stderr_path, os.path.join(directory, f"stderr-run{i}.txt"))
+        if self.fx.weston is not None and os.path.exists(self.fx.weston.log_path):
+            shutil.copy(self.fx.weston.log_path, os.path.join(directory, "weston.log"))
         tail = self.fx.runs[-1].stderr_text().splitlines()[-40:] if self.fx.runs else []
         sys.stderr.write(f"\n--- {self.id()}: artifacts in {directory}; last stderr lines:\n"
                          + "\n".join(tail) + "\n")
