@@ -1,0 +1,109 @@
+#include "toolkit/qt/shell_texts.h"
+
+#include <QCoreApplication>
+#include <QLocale>
+
+namespace orvanta::toolkit::qt::texts {
+QString permission_title() { return QCoreApplication::translate("PermissionPrompt", "Permission request"); }
+
+QString permission_question(const QString& host, permissions::WebFeature feature) {
+    using permissions::WebFeature;
+    // Whole sentences, not a stem and a tail: languages put the host and the verb in
+    // different places.
+    switch (feature) {
+    case WebFeature::Notifications:
+        //: %1 is the host name of the page that asks, e.g. app.orvanta.com
+        return QCoreApplication::translate("PermissionPrompt", "%1 wants to show notifications").arg(host);
+    case WebFeature::Geolocation: return QCoreApplication::translate("PermissionPrompt", "%1 wants to know your location").arg(host);
+    case WebFeature::Camera: return QCoreApplication::translate("PermissionPrompt", "%1 wants to use your camera").arg(host);
+    case WebFeature::Microphone: return QCoreApplication::translate("PermissionPrompt", "%1 wants to use your microphone").arg(host);
+    case WebFeature::CameraAndMicrophone:
+        return QCoreApplication::translate("PermissionPrompt", "%1 wants to use your camera and microphone").arg(host);
+    case WebFeature::ScreenCapture: return QCoreApplication::translate("PermissionPrompt", "%1 wants to see your screen").arg(host);
+    case WebFeature::ScreenAndAudioCapture:
+        return QCoreApplication::translate("PermissionPrompt", "%1 wants to see your screen and hear its sound").arg(host);
+    case WebFeature::PointerLock:
+        return QCoreApplication::translate("PermissionPrompt", "%1 wants to hide and take over your mouse pointer").arg(host);
+    }
+    return QCoreApplication::translate("PermissionPrompt", "%1 wants to use a feature of your computer").arg(host);
+}
+
+//: A button of the permission prompt; the letter after & is its Alt shortcut.
+QString permission_allow() { return QCoreApplication::translate("PermissionPrompt", "&Allow"); }
+//: A button of the permission prompt; the letter after & is its Alt shortcut.
+QString permission_block() { return QCoreApplication::translate("PermissionPrompt", "&Block"); }
+
+//: What screen readers call the strip of downloads at the window's bottom edge.
+QString downloads_name() { return QCoreApplication::translate("DownloadStrip", "Downloads"); }
+QString download_progress_name() { return QCoreApplication::translate("DownloadStrip", "Download progress"); }
+
+QString download_size(qint64 bytes) {
+    // The language's habit, not the program's: some count in KiB and MiB, others write KB and
+    // MB for the same 1024-based units.
+    //: How sizes are written: "IEC" for KiB, MiB (1.6 MiB); "JEDEC" for KB, MB counted in
+    //: 1024s (1,6 MB). Write one of the two words, untranslated.
+    const QString style = QCoreApplication::translate("DownloadStrip", "IEC", "size units");
+    const auto format = style == QLatin1String("JEDEC") ? QLocale::DataSizeTraditionalFormat : QLocale::DataSizeIecFormat;
+    return QLocale().formattedDataSize(bytes, 1, format);
+}
+
+QString download_received_of_total(qint64 received, qint64 total) {
+    //: Bytes received so far of the whole file, e.g. "1.6 MiB of 4.0 MiB"
+    return QCoreApplication::translate("DownloadStrip", "%1 of %2").arg(download_size(received), download_size(total));
+}
+
+QString download_done() { return QCoreApplication::translate("DownloadStrip", "Done, shown in its folder"); }
+QString download_cancelled() { return QCoreApplication::translate("DownloadStrip", "Cancelled"); }
+
+QString download_failed(const QString& reason) {
+    //: %1 is the engine's own reason, e.g. "Network disconnected"
+    return QCoreApplication::translate("DownloadStrip", "Failed: %1").arg(reason);
+}
+
+QString fullscreen_notice() { return QCoreApplication::translate("Window", "Press Esc to leave full screen"); }
+
+QString zoom_notice(int percent) {
+    //: The page's new zoom level; %1 is the number of percent (Turkish writes the sign first: %%1)
+    return QCoreApplication::translate("Window", "Zoom %1%").arg(QLocale().toString(percent));
+}
+
+QString about_title(const QString& product) {
+    //: The About box's title; %1 is the product's name
+    return QCoreApplication::translate("AboutBox", "About %1").arg(product);
+}
+
+QString about_engine_line(const QString& engine) {
+    //: %1 names the browser engine and its version, e.g. "Qt WebEngine 6.4.2 (Chromium 102.0.5005.177)"
+    return QCoreApplication::translate("AboutBox", "Web engine: %1").arg(engine);
+}
+
+OfflineWords offline_words(std::optional<LoadFailure> failure) {
+    const auto words = [](const QString& heading, const QString& reason) {
+        return OfflineWords{heading.toStdString(), reason.toStdString(),
+                            QCoreApplication::translate("OfflinePage", "The page will try again by itself once the connection is back.")
+                                .toStdString(),
+                            QCoreApplication::translate("OfflinePage", "Try again").toStdString()};
+    };
+    if (!failure) {
+        return words(QCoreApplication::translate("OfflinePage", "Connecting\u2026"),
+                     QCoreApplication::translate("OfflinePage", "The server has not answered yet; still trying."));
+    }
+    const QString heading = QCoreApplication::translate("OfflinePage", "The page could not be opened");
+    switch (*failure) {
+    case LoadFailure::NameNotResolved:
+        return words(heading, QCoreApplication::translate("OfflinePage", "The server's name was not found. Your internet connection may be down."));
+    case LoadFailure::ConnectionRefused: return words(heading, QCoreApplication::translate("OfflinePage", "The server refused the connection."));
+    case LoadFailure::ConnectionLost: return words(heading, QCoreApplication::translate("OfflinePage", "The connection was cut off."));
+    case LoadFailure::ProxyFailed: return words(heading, QCoreApplication::translate("OfflinePage", "The proxy server could not be reached."));
+    case LoadFailure::TimedOut: return words(heading, QCoreApplication::translate("OfflinePage", "The server did not answer in time."));
+    case LoadFailure::Offline: return words(heading, QCoreApplication::translate("OfflinePage", "There is no internet connection."));
+    case LoadFailure::Certificate:
+        return words(heading, QCoreApplication::translate("OfflinePage",
+                                 "The server's security certificate is not valid. The page was not opened because "
+                                 "the connection is not secure."));
+    case LoadFailure::OtherNetwork: break;
+    }
+    return words(heading, QCoreApplication::translate("OfflinePage", "A network error kept the page from loading."));
+}
+
+}  // namespace orvanta::toolkit::qt::texts
