@@ -28,7 +28,7 @@
     <message>
         <source>IEC</source>
         <comment>size units</comment>
-        <extracomment>How sizes are written: &quot;IEC&quot; for KiB, MiB (1.6 MiB); &quot;JEDEC&quot; for KB, MB counted in 1024s (1,6 MB). Write one of the two words, untranslated.</extracomment>
+        <extracomment>How sizes are written: &quot;IEC&quot; for KiB, MiB (1.6 MiB); &quot;JEDEC&quot; for kB, MB counted in 1024s (1,6 MB). Write one of the two words, untranslated.</extracomment>
         <translation>JEDEC</translation>
     </message>
     <message>

@@ -38,9 +38,9 @@ QString downloads_name() { return QCoreApplication::translate("DownloadStrip", "
 QString download_progress_name() { return QCoreApplication::translate("DownloadStrip", "Download progress"); }
 
 QString download_size(qint64 bytes) {
-    // The language's habit, not the program's: some count in KiB and MiB, others write KB and
+    // The language's habit, not the program's: some count in KiB and MiB, others write kB and
     // MB for the same 1024-based units.
-    //: How sizes are written: "IEC" for KiB, MiB (1.6 MiB); "JEDEC" for KB, MB counted in
+    //: How sizes are written: "IEC" for KiB, MiB (1.6 MiB); "JEDEC" for kB, MB counted in
     //: 1024s (1,6 MB). Write one of the two words, untranslated.
     const QString style = QCoreApplication::translate("DownloadStrip", "IEC", "size units");
     const auto format = style == QLatin1String("JEDEC") ? QLocale::DataSizeTraditionalFormat : QLocale::DataSizeIecFormat;
