@@ -481,6 +481,53 @@ class PromptLanguageTest(AccessibleFeaturesTestCase):
         return None
 
 
+# The shell's notices over the window, in the user's language: a new zoom level (Turkish puts
+# the percent sign first) and the way out of an element's full screen.
+NOTICE_LOCALES = (
+    ("tr_TR.UTF-8", "Yakınlaştırma %110", "Tam ekrandan çıkmak için Esc tuşuna basın"),
+    ("C", "Zoom 110%", "Press Esc to leave full screen"),
+)
+
+
+class NoticeLanguageTest(AccessibleFeaturesTestCase):
+    # full screen is the window manager's to grant
+    fixture_options = {"window_manager": True}
+
+    def test_the_notices_speak_the_users_language(self):
+        for lang, zoom, fullscreen in NOTICE_LOCALES:
+            with self.subTest(lang=lang):
+                self.open_page(env=dict(ACCESSIBLE_ENV, LANG=lang, LC_ALL="", LC_MESSAGES="", LANGUAGE=""))
+                a11y = ShellAccessibility(self.fx.bus.address, self.fx.shell.pid, scaled(20))
+                self.addCleanup(a11y.close)
+                mark = self.fx.mark()
+                self.fx.click_element("go_full")
+                self.assertIsNotNone(self.fx.wait_for_report("fullscreen", after=mark,
+                                                             where=lambda r: r["event"] == "entered"))
+                self.assertTrue(wait_until(lambda: fullscreen in self.window_labels(a11y), scaled(10),
+                                           interval=0.3), self.window_labels(a11y))
+                mark = self.fx.mark()
+                self.fx.press_keys("Escape")
+                self.assertIsNotNone(self.fx.wait_for_report(
+                    "fullscreen", after=mark, where=lambda r: r["event"] == "change" and r["element"] == ""))
+
+                self.fx.press_keys("ctrl+plus")
+                self.assertTrue(wait_until(lambda: zoom in self.window_labels(a11y), scaled(10), interval=0.3),
+                                self.window_labels(a11y))
+                # the level is kept per host: forgotten again for the next row
+                self.fx.press_keys("ctrl+0")
+                self.assertTrue(wait_until(lambda: self.fx.run_js("return devicePixelRatio") == "1", scaled(10),
+                                           interval=0.2))
+
+    @staticmethod
+    def window_labels(a11y):
+        """The texts of the labels in the main window."""
+        try:
+            return [a11y.name(label) for window in a11y.children(ROOT) if a11y.name(window) == "Orvanta"
+                    for label in a11y.descendants(window, "label")]
+        except GLib.Error:
+            return []
+
+
 # A misspelling of "merhaba", and no English word either.
 MISSPELT = "merhba"
 SUGGESTION = "merhaba"
