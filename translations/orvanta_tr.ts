@@ -150,12 +150,12 @@
     </message>
     <message>
         <source>&amp;Allow</source>
-        <extracomment>A button of the permission prompt; the letter after &amp; is its Alt shortcut.</extracomment>
+        <extracomment>A button of the permission prompt; the letter after &amp; is its Alt key.</extracomment>
         <translation>İzin &amp;ver</translation>
     </message>
     <message>
         <source>&amp;Block</source>
-        <extracomment>A button of the permission prompt; the letter after &amp; is its Alt shortcut.</extracomment>
+        <extracomment>A button of the permission prompt; the letter after &amp; is its Alt key.</extracomment>
         <translation>&amp;Engelle</translation>
     </message>
 </context>

@@ -1,8 +1,8 @@
 #pragma once
 // What the window shows when the application cannot be reached: the shell's own page
 // instead of the engine's error page or a blank window. The page is made of data here, every
-// text in it escaped; its words come from the toolkit, in the user's language, which also puts it into the
-// engine's error document (which belongs to no origin and so has no grants on the call
+// text in it escaped. The toolkit gives its words, in the user's language, and puts it into
+// the engine's error document (which belongs to no origin and so has no grants on the call
 // channel, and is the entry of the address that failed, not one more in the history).
 
 #include <chrono>

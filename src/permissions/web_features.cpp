@@ -6,7 +6,6 @@
 namespace orvanta::permissions {
 namespace {
 
-// The prompt's words for each feature are the toolkit's, in the user's language.
 struct FeatureRow {
     WebFeature feature;
     std::string_view key;

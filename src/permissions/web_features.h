@@ -1,8 +1,8 @@
 #pragma once
 // The engine's permission requests (notifications, location, camera, ...): who gets asked,
-// and the answers the user gave, kept per origin and feature so that
-// the user is asked once. Only the application's own pages are ever asked about; every other
-// page is refused without a prompt.
+// and the answers the user gave, kept per origin and feature so that the user is asked once.
+// Only the application's own pages are ever asked about; every other page is refused without
+// a prompt. The prompt's words are the toolkit's, in the user's language.
 
 #include <map>
 #include <optional>

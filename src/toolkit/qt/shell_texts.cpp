@@ -2,39 +2,78 @@
 
 #include <QCoreApplication>
 #include <QLocale>
+#include <QtGlobal>
 
 namespace orvanta::toolkit::qt::texts {
+namespace {
+
+using permissions::WebFeature;
+
+// Whole sentences, not a stem and a tail: languages put the host and the verb in different
+// places.
+struct Question {
+    WebFeature feature;
+    const char* text;
+};
+constexpr Question QUESTIONS[] = {
+    //: %1 is the host name of the page that asks, e.g. app.orvanta.com
+    {WebFeature::Notifications, QT_TRANSLATE_NOOP("PermissionPrompt", "%1 wants to show notifications")},
+    {WebFeature::Geolocation, QT_TRANSLATE_NOOP("PermissionPrompt", "%1 wants to know your location")},
+    {WebFeature::Camera, QT_TRANSLATE_NOOP("PermissionPrompt", "%1 wants to use your camera")},
+    {WebFeature::Microphone, QT_TRANSLATE_NOOP("PermissionPrompt", "%1 wants to use your microphone")},
+    {WebFeature::CameraAndMicrophone,
+     QT_TRANSLATE_NOOP("PermissionPrompt", "%1 wants to use your camera and microphone")},
+    {WebFeature::ScreenCapture, QT_TRANSLATE_NOOP("PermissionPrompt", "%1 wants to see your screen")},
+    {WebFeature::ScreenAndAudioCapture,
+     QT_TRANSLATE_NOOP("PermissionPrompt", "%1 wants to see your screen and hear its sound")},
+    {WebFeature::PointerLock,
+     QT_TRANSLATE_NOOP("PermissionPrompt", "%1 wants to hide and take over your mouse pointer")},
+};
+
+struct Reason {
+    LoadFailure failure;
+    const char* text;
+};
+constexpr Reason REASONS[] = {
+    {LoadFailure::NameNotResolved,
+     QT_TRANSLATE_NOOP("OfflinePage", "The server's name was not found. Your internet connection may be down.")},
+    {LoadFailure::ConnectionRefused, QT_TRANSLATE_NOOP("OfflinePage", "The server refused the connection.")},
+    {LoadFailure::ConnectionLost, QT_TRANSLATE_NOOP("OfflinePage", "The connection was cut off.")},
+    {LoadFailure::ProxyFailed, QT_TRANSLATE_NOOP("OfflinePage", "The proxy server could not be reached.")},
+    {LoadFailure::TimedOut, QT_TRANSLATE_NOOP("OfflinePage", "The server did not answer in time.")},
+    {LoadFailure::Offline, QT_TRANSLATE_NOOP("OfflinePage", "There is no internet connection.")},
+    {LoadFailure::Certificate,
+     QT_TRANSLATE_NOOP("OfflinePage", "The server's security certificate is not valid. The page was not opened "
+                                      "because the connection is not secure.")},
+    {LoadFailure::OtherNetwork, QT_TRANSLATE_NOOP("OfflinePage", "A network error kept the page from loading.")},
+};
+
+}  // namespace
+
 QString permission_title() { return QCoreApplication::translate("PermissionPrompt", "Permission request"); }
 
-QString permission_question(const QString& host, permissions::WebFeature feature) {
-    using permissions::WebFeature;
-    // Whole sentences, not a stem and a tail: languages put the host and the verb in
-    // different places.
-    switch (feature) {
-    case WebFeature::Notifications:
-        //: %1 is the host name of the page that asks, e.g. app.orvanta.com
-        return QCoreApplication::translate("PermissionPrompt", "%1 wants to show notifications").arg(host);
-    case WebFeature::Geolocation: return QCoreApplication::translate("PermissionPrompt", "%1 wants to know your location").arg(host);
-    case WebFeature::Camera: return QCoreApplication::translate("PermissionPrompt", "%1 wants to use your camera").arg(host);
-    case WebFeature::Microphone: return QCoreApplication::translate("PermissionPrompt", "%1 wants to use your microphone").arg(host);
-    case WebFeature::CameraAndMicrophone:
-        return QCoreApplication::translate("PermissionPrompt", "%1 wants to use your camera and microphone").arg(host);
-    case WebFeature::ScreenCapture: return QCoreApplication::translate("PermissionPrompt", "%1 wants to see your screen").arg(host);
-    case WebFeature::ScreenAndAudioCapture:
-        return QCoreApplication::translate("PermissionPrompt", "%1 wants to see your screen and hear its sound").arg(host);
-    case WebFeature::PointerLock:
-        return QCoreApplication::translate("PermissionPrompt", "%1 wants to hide and take over your mouse pointer").arg(host);
+QString permission_question(const QString& host, WebFeature feature) {
+    for (const Question& question : QUESTIONS) {
+        if (question.feature == feature) return QCoreApplication::translate("PermissionPrompt", question.text).arg(host);
     }
     return QCoreApplication::translate("PermissionPrompt", "%1 wants to use a feature of your computer").arg(host);
 }
 
-//: A button of the permission prompt; the letter after & is its Alt shortcut.
-QString permission_allow() { return QCoreApplication::translate("PermissionPrompt", "&Allow"); }
-//: A button of the permission prompt; the letter after & is its Alt shortcut.
-QString permission_block() { return QCoreApplication::translate("PermissionPrompt", "&Block"); }
+QString permission_allow() {
+    //: A button of the permission prompt; the letter after & is its Alt key.
+    return QCoreApplication::translate("PermissionPrompt", "&Allow");
+}
 
-//: What screen readers call the strip of downloads at the window's bottom edge.
-QString downloads_name() { return QCoreApplication::translate("DownloadStrip", "Downloads"); }
+QString permission_block() {
+    //: A button of the permission prompt; the letter after & is its Alt key.
+    return QCoreApplication::translate("PermissionPrompt", "&Block");
+}
+
+QString downloads_name() {
+    //: What screen readers call the strip of downloads at the window's bottom edge.
+    return QCoreApplication::translate("DownloadStrip", "Downloads");
+}
+
 QString download_progress_name() { return QCoreApplication::translate("DownloadStrip", "Download progress"); }
 
 QString download_size(qint64 bytes) {
@@ -43,7 +82,8 @@ QString download_size(qint64 bytes) {
     //: How sizes are written: "IEC" for KiB, MiB (1.6 MiB); "JEDEC" for kB, MB counted in
     //: 1024s (1,6 MB). Write one of the two words, untranslated.
     const QString style = QCoreApplication::translate("DownloadStrip", "IEC", "size units");
-    const auto format = style == QLatin1String("JEDEC") ? QLocale::DataSizeTraditionalFormat : QLocale::DataSizeIecFormat;
+    const auto format =
+        style == QLatin1String("JEDEC") ? QLocale::DataSizeTraditionalFormat : QLocale::DataSizeIecFormat;
     return QLocale().formattedDataSize(bytes, 1, format);
 }
 
@@ -78,32 +118,22 @@ QString about_engine_line(const QString& engine) {
 }
 
 OfflineWords offline_words(std::optional<LoadFailure> failure) {
-    const auto words = [](const QString& heading, const QString& reason) {
-        return OfflineWords{heading.toStdString(), reason.toStdString(),
-                            QCoreApplication::translate("OfflinePage", "The page will try again by itself once the connection is back.")
-                                .toStdString(),
-                            QCoreApplication::translate("OfflinePage", "Try again").toStdString()};
-    };
+    OfflineWords words;
+    words.retrying =
+        QCoreApplication::translate("OfflinePage", "The page will try again by itself once the connection is back.")
+            .toStdString();
+    words.retry = QCoreApplication::translate("OfflinePage", "Try again").toStdString();
     if (!failure) {
-        return words(QCoreApplication::translate("OfflinePage", "Connecting\u2026"),
-                     QCoreApplication::translate("OfflinePage", "The server has not answered yet; still trying."));
+        words.heading = QCoreApplication::translate("OfflinePage", "Connecting\u2026").toStdString();
+        words.reason =
+            QCoreApplication::translate("OfflinePage", "The server has not answered yet; still trying.").toStdString();
+        return words;
     }
-    const QString heading = QCoreApplication::translate("OfflinePage", "The page could not be opened");
-    switch (*failure) {
-    case LoadFailure::NameNotResolved:
-        return words(heading, QCoreApplication::translate("OfflinePage", "The server's name was not found. Your internet connection may be down."));
-    case LoadFailure::ConnectionRefused: return words(heading, QCoreApplication::translate("OfflinePage", "The server refused the connection."));
-    case LoadFailure::ConnectionLost: return words(heading, QCoreApplication::translate("OfflinePage", "The connection was cut off."));
-    case LoadFailure::ProxyFailed: return words(heading, QCoreApplication::translate("OfflinePage", "The proxy server could not be reached."));
-    case LoadFailure::TimedOut: return words(heading, QCoreApplication::translate("OfflinePage", "The server did not answer in time."));
-    case LoadFailure::Offline: return words(heading, QCoreApplication::translate("OfflinePage", "There is no internet connection."));
-    case LoadFailure::Certificate:
-        return words(heading, QCoreApplication::translate("OfflinePage",
-                                 "The server's security certificate is not valid. The page was not opened because "
-                                 "the connection is not secure."));
-    case LoadFailure::OtherNetwork: break;
+    words.heading = QCoreApplication::translate("OfflinePage", "The page could not be opened").toStdString();
+    for (const Reason& reason : REASONS) {
+        if (reason.failure == *failure) words.reason = QCoreApplication::translate("OfflinePage", reason.text).toStdString();
     }
-    return words(heading, QCoreApplication::translate("OfflinePage", "A network error kept the page from loading."));
+    return words;
 }
 
 }  // namespace orvanta::toolkit::qt::texts
