@@ -4,11 +4,12 @@ catalogue keeps a text the sources no longer have, and no on-screen text in the 
 skips the translation system.
 
     python3 catalogue_check.py --lupdate /usr/lib/qt6/bin/lupdate --sources src \
-        --screen-sources src/toolkit/qt --ts translations/orvanta_tr.ts --ts translations/orvanta_en.ts
+        --screen-sources src/toolkit/qt --ts translations/orvanta_tr.ts \
+        --source-language-ts translations/orvanta_en.ts
 
-The first catalogue is the one that must be complete; the others (English, the sources' own
-language) may leave an entry empty, which then reads as written. Prints one line per fault
-and exits 1 when there is any."""
+Every --ts catalogue must be complete; the --source-language-ts one (English, the sources'
+own language) may leave an entry empty, which then reads as written. Prints one line per
+fault and exits 1 when there is any."""
 
 import argparse
 import os
@@ -113,11 +114,14 @@ def main(argv=None):
     parser.add_argument("--sources", action="append", required=True)
     parser.add_argument("--screen-sources", action="append", default=[])
     parser.add_argument("--ts", action="append", required=True)
+    parser.add_argument("--source-language-ts", action="append", default=[])
     args = parser.parse_args(argv)
     fresh = source_messages(args.lupdate, args.sources)
     faults = [] if fresh else ["lupdate found no translatable text in the sources"]
-    for index, path in enumerate(args.ts):
-        faults += catalogue_faults(fresh, path, complete=index == 0)
+    for path in args.ts:
+        faults += catalogue_faults(fresh, path, complete=True)
+    for path in args.source_language_ts:
+        faults += catalogue_faults(fresh, path, complete=False)
     faults += screen_faults(args.screen_sources)
     for fault in faults:
         print(fault)

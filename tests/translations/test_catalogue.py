@@ -2,6 +2,7 @@
 fault it exists for, shown on a small fixture, fails it with a line that names the text."""
 
 import contextlib
+import glob
 import io
 import os
 import tempfile
@@ -48,10 +49,13 @@ class CatalogueCheckTest(unittest.TestCase):
 
     def test_the_shells_catalogues_match_its_sources(self):
         src = os.path.join(SOURCE_DIR, "src")
+        english = os.path.join(SOURCE_DIR, "translations", "orvanta_en.ts")
+        # every language but the sources' own must be complete, Turkish and any added later
+        others = sorted(set(glob.glob(os.path.join(SOURCE_DIR, "translations", "orvanta_*.ts"))) - {english})
+        self.assertIn(os.path.join(SOURCE_DIR, "translations", "orvanta_tr.ts"), others)
         status, output = self.run_check(
             "--sources", src, "--screen-sources", os.path.join(src, "toolkit", "qt"),
-            "--ts", os.path.join(SOURCE_DIR, "translations", "orvanta_tr.ts"),
-            "--ts", os.path.join(SOURCE_DIR, "translations", "orvanta_en.ts"))
+            *(arg for path in others for arg in ("--ts", path)), "--source-language-ts", english)
         self.assertEqual(output, "")
         self.assertEqual(status, 0)
 
@@ -86,7 +90,7 @@ class CatalogueCheckTest(unittest.TestCase):
                 with open(english, "w", encoding="utf-8") as f:
                     f.write(catalogue({k: ("", "unfinished") for k in GOOD}, "en"))
                 status, output = self.run_check("--sources", tmp, "--screen-sources", tmp,
-                                                "--ts", turkish, "--ts", english)
+                                                "--ts", turkish, "--source-language-ts", english)
                 if expected is None:
                     self.assertEqual((status, output), (0, ""))
                 else:
