@@ -38,28 +38,6 @@ std::optional<LoadFailure> load_failure(int net_error) {
     return std::nullopt;
 }
 
-std::string_view failure_words(LoadFailure failure) {
-    switch (failure) {
-        case LoadFailure::NameNotResolved:
-            return "Sunucunun adı bulunamadı. İnternet bağlantınız kesilmiş olabilir.";
-        case LoadFailure::ConnectionRefused:
-            return "Sunucu bağlantıyı kabul etmedi.";
-        case LoadFailure::ConnectionLost:
-            return "Bağlantı yarıda kesildi.";
-        case LoadFailure::ProxyFailed:
-            return "Vekil sunucuya (proxy) bağlanılamadı.";
-        case LoadFailure::TimedOut:
-            return "Sunucu zamanında yanıt vermedi.";
-        case LoadFailure::Offline:
-            return "İnternet bağlantısı yok.";
-        case LoadFailure::Certificate:
-            return "Sunucunun güvenlik sertifikası geçerli değil. Bağlantı güvenli olmadığı için sayfa açılmadı.";
-        case LoadFailure::OtherNetwork:
-            return "Ağ hatası nedeniyle sayfa yüklenemedi.";
-    }
-    return "Ağ hatası nedeniyle sayfa yüklenemedi.";
-}
-
 std::string html_escape(std::string_view text) {
     std::string out;
     out.reserve(text.size());
@@ -77,10 +55,7 @@ std::string html_escape(std::string_view text) {
 }
 
 std::string offline_page_html(const OfflinePage& page) {
-    const bool waiting = !page.failure.has_value();
-    const std::string heading = waiting ? "Bağlanılıyor…" : "Sayfa açılamadı";
-    const std::string words = waiting ? "Sunucu henüz yanıt vermedi; denemeye devam ediliyor."
-                                      : std::string(failure_words(*page.failure));
+    const OfflineWords& words = page.words;
     std::string html;
     html += "<head><meta charset=\"utf-8\"><title>" + html_escape(page.product_name) + "</title><style>"
             "body{font-family:sans-serif;background:#f6f5fa;color:#222;margin:0;display:flex;"
@@ -97,11 +72,11 @@ std::string offline_page_html(const OfflinePage& page) {
             "</style></head><body><main>";
     if (!page.icon_src.empty()) html += "<img alt=\"\" src=\"" + html_escape(page.icon_src) + "\">";
     html += "<h1 id=\"product\">" + html_escape(page.product_name) + "</h1>";
-    html += "<h2 id=\"heading\">" + html_escape(heading) + "</h2>";
-    html += "<p id=\"reason\">" + html_escape(words) + "</p>";
+    html += "<h2 id=\"heading\">" + html_escape(words.heading) + "</h2>";
+    html += "<p id=\"reason\">" + html_escape(words.reason) + "</p>";
     html += "<code id=\"address\">" + html_escape(page.address) + "</code>";
-    html += "<p id=\"retrying\">Bağlantı gelince sayfa kendiliğinden yeniden denenecek.</p>";
-    html += "<button id=\"retry\" type=\"button\">Yeniden dene</button>";
+    html += "<p id=\"retrying\">" + html_escape(words.retrying) + "</p>";
+    html += "<button id=\"retry\" type=\"button\">" + html_escape(words.retry) + "</button>";
     html += "</main></body>";
     return html;
 }

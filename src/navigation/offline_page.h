@@ -1,8 +1,8 @@
 #pragma once
-// What the window shows when the application cannot be reached: the shell's own page, in
-// Turkish like its other texts, instead of the engine's error page or a blank window. The
-// page is made of data here, every text in it escaped, and the toolkit puts it into the
-// engine's error document (which belongs to no origin and so has no grants on the call
+// What the window shows when the application cannot be reached: the shell's own page
+// instead of the engine's error page or a blank window. The page is made of data here, every
+// text in it escaped. The toolkit gives its words, in the user's language, and puts it into
+// the engine's error document (which belongs to no origin and so has no grants on the call
 // channel, and is the entry of the address that failed, not one more in the history).
 
 #include <chrono>
@@ -28,15 +28,19 @@ enum class LoadFailure {
 // navigation policy stopped, a blocked request, a bad address.
 std::optional<LoadFailure> load_failure(int net_error);
 
-// What went wrong, in plain words.
-std::string_view failure_words(LoadFailure failure);
+// The page's words, already in the user's language.
+struct OfflineWords {
+    std::string heading;   // that the page could not be opened, or that it is still connecting
+    std::string reason;    // what went wrong, or that the server has not answered yet
+    std::string retrying;  // that the window tries again by itself
+    std::string retry;     // the button that tries at once
+};
 
 struct OfflinePage {
     std::string product_name;
     std::string icon_src;  // an image address the page may show (a data: URL)
-    // Absent while the first load is still waiting for an answer.
-    std::optional<LoadFailure> failure;
     std::string address;
+    OfflineWords words;
 };
 
 // Text escaped for HTML element content and quoted attribute values.
@@ -45,8 +49,8 @@ std::string html_escape(std::string_view text);
 // The whole document.
 std::string offline_page_html(const OfflinePage& page);
 
-// A script that replaces the current document with the page and makes its "Yeniden dene"
-// button load the address again in place of the current entry.
+// A script that replaces the current document with the page and makes its retry button load
+// the address again in place of the current entry.
 std::string offline_page_script(const OfflinePage& page);
 
 // The wait before retry number attempt (0 first): 2, 4, 8, ... seconds, never more than 60.

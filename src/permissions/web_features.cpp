@@ -9,18 +9,17 @@ namespace {
 struct FeatureRow {
     WebFeature feature;
     std::string_view key;
-    std::string_view wants;  // completes "<host> wants to …"
 };
 
 constexpr std::array<FeatureRow, 8> FEATURES{{
-    {WebFeature::Notifications, "notifications", "show notifications"},
-    {WebFeature::Geolocation, "geolocation", "know your location"},
-    {WebFeature::Camera, "camera", "use your camera"},
-    {WebFeature::Microphone, "microphone", "use your microphone"},
-    {WebFeature::CameraAndMicrophone, "camera-and-microphone", "use your camera and microphone"},
-    {WebFeature::ScreenCapture, "screen-capture", "see your screen"},
-    {WebFeature::ScreenAndAudioCapture, "screen-and-audio-capture", "see your screen and hear its sound"},
-    {WebFeature::PointerLock, "pointer-lock", "hide and take over your mouse pointer"},
+    {WebFeature::Notifications, "notifications"},
+    {WebFeature::Geolocation, "geolocation"},
+    {WebFeature::Camera, "camera"},
+    {WebFeature::Microphone, "microphone"},
+    {WebFeature::CameraAndMicrophone, "camera-and-microphone"},
+    {WebFeature::ScreenCapture, "screen-capture"},
+    {WebFeature::ScreenAndAudioCapture, "screen-and-audio-capture"},
+    {WebFeature::PointerLock, "pointer-lock"},
 }};
 
 const FeatureRow& row_of(WebFeature feature) {
@@ -41,10 +40,6 @@ std::optional<WebFeature> feature_from_key(std::string_view key) {
         if (row.key == key) return row.feature;
     }
     return std::nullopt;
-}
-
-std::string prompt_text(std::string_view host, WebFeature feature) {
-    return std::string(host) + " wants to " + std::string(row_of(feature).wants);
 }
 
 KeptAnswers KeptAnswers::parse(std::string_view text) {

@@ -1,8 +1,8 @@
 #pragma once
 // The engine's permission requests (notifications, location, camera, ...): who gets asked,
-// what the prompt says, and the answers the user gave, kept per origin and feature so that
-// the user is asked once. Only the application's own pages are ever asked about; every other
-// page is refused without a prompt.
+// and the answers the user gave, kept per origin and feature so that the user is asked once.
+// Only the application's own pages are ever asked about; every other page is refused without
+// a prompt. The prompt's words are the toolkit's, in the user's language.
 
 #include <map>
 #include <optional>
@@ -29,9 +29,6 @@ enum class WebFeature {
 // The stable name of a feature in the kept-answers file.
 std::string_view feature_key(WebFeature feature);
 std::optional<WebFeature> feature_from_key(std::string_view key);
-
-// The prompt's question, in plain words: "app.orvanta.com wants to use your camera".
-std::string prompt_text(std::string_view host, WebFeature feature);
 
 enum class WebAnswer { Allow, Block };
 

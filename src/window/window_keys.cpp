@@ -36,9 +36,6 @@ std::optional<double> zoom_after(WindowAction action, double factor) {
     }
 }
 
-std::string zoom_notice(double factor) {
-    // Turkish puts the percent sign before the number.
-    return "Yak\u0131nla\u015ft\u0131rma %" + std::to_string(static_cast<long>(std::lround(factor * 100)));
-}
+int zoom_percent(double factor) { return static_cast<int>(std::lround(factor * 100)); }
 
 }  // namespace orvanta::window

@@ -44,7 +44,7 @@ double zoom_step(double factor, bool in);
 // The level a zoom action leads to from factor; nothing for an action that is not a zoom.
 std::optional<double> zoom_after(WindowAction action, double factor);
 
-// The moment's notice of a new level: "Yakınlaştırma %125".
-std::string zoom_notice(double factor);
+// A level as the whole percent a notice shows (1.25 → 125); the toolkit words the notice.
+int zoom_percent(double factor);
 
 }  // namespace orvanta::window

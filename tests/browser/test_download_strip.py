@@ -2,7 +2,8 @@
 download strip (read through the accessibility bus, as a screen reader reads it) shows the
 file name and a growing byte count, the launcher's progress goes out on the session bus in
 increasing steps and ends at done, the strip says the file was shown in its folder, and the
-page keeps the keyboard focus throughout. Two downloads of one name make two files."""
+page keeps the keyboard focus throughout. Two downloads of one name make two files. Under a
+Turkish locale the strip speaks Turkish, with the locale's numbers and units."""
 
 import os
 import re
@@ -22,15 +23,22 @@ LAUNCHER = "com.canonical.Unity.LauncherEntry"
 APP_URI = "application://app.orvanta.desktop.desktop"
 UNITS = {"bytes": 1, "B": 1, "KiB": 1024, "MiB": 1024 ** 2, "GiB": 1024 ** 3}
 COUNT = re.compile(r"^([\d.,]+) (\w+) of ([\d.,]+) (\w+)$")
+# Turkish: "12,5 kB / 390,6 kB", a decimal comma and units of 1024 written kB, MB
+TURKISH_UNITS = {"bayt": 1, "kB": 1024, "MB": 1024 ** 2, "GB": 1024 ** 3}
+TURKISH_COUNT = re.compile(r"^([\d.,]+) (\w+) / ([\d.,]+) (\w+)$")
 
 
-def byte_count(text):
+def byte_count(text, pattern=COUNT, units=UNITS, decimal="."):
     """(received, total) in bytes from a row's "12.5 KiB of 390.6 KiB"; None otherwise."""
-    match = COUNT.match(text)
+    match = pattern.match(text)
     if not match:
         return None
     r, r_unit, t, t_unit = match.groups()
-    return (float(r.replace(",", "")) * UNITS[r_unit], float(t.replace(",", "")) * UNITS[t_unit])
+    thousands = "," if decimal == "." else "."
+
+    def number(n):
+        return float(n.replace(thousands, "").replace(decimal, "."))
+    return (number(r) * units[r_unit], number(t) * units[t_unit])
 
 
 def start_download(fx, query):
@@ -45,14 +53,18 @@ def start_download(fx, query):
         return 'started';""")
 
 
-class DownloadStripTest(ShellTestCase):
+class DownloadStripCase(ShellTestCase):
+    # the user's locale, and the strip's name a screen reader reads in it
+    env = {}
+    strip_name = "Downloads"
+
     def setUp(self):
         super().setUp()
         self.a11y_bus = AccessibilityBusStandIn(self.fx.bus.address).start()
         self.addCleanup(self.a11y_bus.stop)
         self.launcher = SignalRecorder(self.fx.bus.address, LAUNCHER).start()
         self.addCleanup(self.launcher.stop)
-        self.fx.launch(env={"QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1"})
+        self.fx.launch(env={"QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1", **self.env})
         self.assertIsNotNone(self.fx.wait_for_report("load"))
         mark = self.fx.mark()
         self.fx.run_js(f"location.href = '{KEYS_PAGE}'")
@@ -78,26 +90,34 @@ class DownloadStripTest(ShellTestCase):
                       if self.a11y.role(p) == "frame" and self.a11y.name(p) == "Orvanta"]
             for frame in frames:
                 for child in self.a11y.children(frame):
-                    if self.a11y.name(child) == "Downloads" and self.a11y.has_state(child, STATE_SHOWING):
+                    if self.a11y.name(child) == self.strip_name and self.a11y.has_state(child, STATE_SHOWING):
                         return [self.a11y.name(p) for p in self.a11y.descendants(child, "label")]
         except GLib.Error:
             return []
         return None
 
-    def watch_strip_until_done(self):
-        """The byte counts the strip showed, in order, and its texts once it said done."""
+    def follow(self, until, count):
+        """The distinct byte counts the strip showed until a text `until` came; and the
+        texts then."""
         counts = []
         deadline = time.monotonic() + scaled(30)
         while time.monotonic() < deadline:
             texts = self.strip_texts() or []
             for text in texts:
-                count = byte_count(text)
-                if count and (not counts or counts[-1] != count):
-                    counts.append(count)
-            if "Done, shown in its folder" in texts:
+                seen = count(text)
+                if seen and (not counts or counts[-1][1] != seen):
+                    counts.append((text, seen))
+            if until(texts):
                 return counts, texts
             time.sleep(0.1)
         return counts, None
+
+
+class DownloadStripTest(DownloadStripCase):
+    def watch_strip_until_done(self):
+        """The byte counts the strip showed, in order, and its texts once it said done."""
+        shown, final = self.follow(lambda texts: "Done, shown in its folder" in texts, byte_count)
+        return [count for _, count in shown], final
 
     def test_strip_shows_a_trickled_download_and_the_launcher_follows_it(self):
         start_download(self.fx, "name=report.csv&size=400000&seconds=4")
@@ -162,3 +182,26 @@ class DownloadStripTest(ShellTestCase):
             with open(os.path.join(downloads, name), "rb") as f:
                 fills.add(set(f.read()).pop())
         self.assertEqual(fills, {ord("a"), ord("b")})
+
+
+class TurkishDownloadStripTest(DownloadStripCase):
+    env = {"LANG": "tr_TR.UTF-8", "LC_ALL": "", "LC_MESSAGES": "", "LANGUAGE": ""}
+    strip_name = "İndirilenler"
+
+    def test_the_strip_speaks_turkish_with_its_numbers_and_units(self):
+        start_download(self.fx, "name=rapor.csv&size=400000&seconds=4")
+        shown, final = self.follow(lambda texts: "Bitti, klasöründe gösterildi" in texts,
+                                   lambda text: byte_count(text, TURKISH_COUNT, TURKISH_UNITS, ","))
+        self.assertIsNotNone(final, f"the strip never said the download was done; saw {shown}")
+        self.assertIn("rapor.csv", final)
+        received = [r for _, (r, _) in shown]
+        self.assertGreaterEqual(len(set(received)), 2, f"no growing byte count: {shown}")
+        self.assertEqual(received, sorted(received))
+        # 400000 bytes, as Turkish writes them: a decimal comma, kB of 1024 bytes
+        self.assertTrue(all(text.endswith(" / 390,6 kB") for text, _ in shown), shown)
+        self.assertEqual([t for t in final if " of " in t or t.startswith(("Done", "Failed"))], [])
+
+        start_download(self.fx, "name=kesik.bin&size=200000&seconds=2&cut=1")
+        failed = wait_until(lambda: [t for t in (self.strip_texts() or []) if t.startswith("Başarısız: ")],
+                            scaled(30), interval=0.1)
+        self.assertTrue(failed, f"the strip never said in Turkish that the download failed: {self.strip_texts()}")

@@ -209,7 +209,10 @@ class PopupLineTest(HabitsTestCase):
 
 
 class OfflineTest(HabitsTestCase):
+    """The shell's page in the user's language: Turkish under tr_TR, English under C."""
     fixture_options = {"window_manager": True}
+    TURKISH = {"LANG": "tr_TR.UTF-8", "LC_ALL": "", "LC_MESSAGES": "", "LANGUAGE": ""}
+    ENGLISH = {"LANG": "C", "LC_ALL": "", "LC_MESSAGES": "", "LANGUAGE": ""}
 
     def page_text(self):
         """The window's text as a person copies it: select all, copy, read the clipboard."""
@@ -219,7 +222,7 @@ class OfflineTest(HabitsTestCase):
 
     def test_started_behind_a_refusing_proxy_then_the_network_comes_back(self):
         self.fx.proxy.refusing = True
-        self.fx.launch()
+        self.fx.launch(env=self.TURKISH)
         self.assertTrue(wait_until(lambda: self.fx.proxy.refused(), scaled(20)), "the engine never asked")
         text = ""
         for _ in range(20):
@@ -232,6 +235,7 @@ class OfflineTest(HabitsTestCase):
         self.assertIn("Vekil sunucuya (proxy) bağlanılamadı.", text)
         self.assertIn(APP_ORIGIN + "/projeler", text)
         self.assertIn("Yeniden dene", text)
+        self.assertIn("Bağlantı gelince sayfa kendiliğinden yeniden denenecek.", text)
         self.assertEqual(self.fx.requests(APP), [])
         # the network comes back: the application loads by itself, with no click
         self.fx.proxy.refusing = False
@@ -243,15 +247,17 @@ class OfflineTest(HabitsTestCase):
 
     def test_a_first_load_that_hangs_says_it_is_still_trying_then_loads(self):
         self.fx.proxy.hanging = True
-        self.fx.launch()
+        self.fx.launch(env=self.ENGLISH)
         self.assertTrue(wait_until(lambda: self.fx.proxy.held(), scaled(20)), "the engine never asked")
         # the window says that it is still trying (after 8 s), never stays blank
         text = ""
         deadline = time.monotonic() + scaled(30)
-        while "Bağlanılıyor" not in text and time.monotonic() < deadline:
+        while "Connecting" not in text and time.monotonic() < deadline:
             time.sleep(1)
             text = self.page_text() or ""
-        self.assertIn("Bağlanılıyor", text)
+        self.assertIn("Connecting\u2026", text)
+        self.assertIn("The server has not answered yet; still trying.", text)
+        self.assertIn("Try again", text)
         self.assertIn("Orvanta", text)
         self.assertIn(APP_ORIGIN + "/projeler", text)
         self.assertEqual(self.fx.requests(APP), [])

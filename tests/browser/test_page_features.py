@@ -496,6 +496,100 @@ class LanguageTest(AccessibleFeaturesTestCase):
         return buttons or None
 
 
+# The shell's own prompt in the user's language: its title, question and buttons as a screen
+# reader reads them, and the Alt key its translated button names answers it. Each row asks
+# about another feature, as the answer of the row before is kept.
+PROMPT_LOCALES = (
+    # LANG, feature, title, question, buttons, key, outcome
+    ("tr_TR.UTF-8", "notifications", "İzin isteği", "app.orvanta.com bildirim göstermek istiyor",
+     ("Engelle", "İzin ver"), "alt+v", "granted"),
+    ("C", "geolocation", "Permission request", "app.orvanta.com wants to know your location",
+     ("Allow", "Block"), "alt+b", "error 1"),
+)
+
+
+class PromptLanguageTest(AccessibleFeaturesTestCase):
+    def test_the_prompt_speaks_the_users_language(self):
+        for lang, feature, title, question, buttons, key, outcome in PROMPT_LOCALES:
+            with self.subTest(lang=lang):
+                self.open_page(env=dict(ACCESSIBLE_ENV, LANG=lang, LC_ALL="", LC_MESSAGES="", LANGUAGE=""))
+                a11y = ShellAccessibility(self.fx.bus.address, self.fx.shell.pid, scaled(20))
+                self.addCleanup(a11y.close)
+                mark = self.ask(feature)
+                shown = wait_until(lambda: self.prompt_texts(a11y), scaled(20), interval=0.3)
+                self.assertIsNotNone(shown, "no permission prompt appeared")
+                name, labels, names = shown
+                self.assertEqual(name, title)
+                self.assertIn(question, labels)
+                self.assertEqual(sorted(names), sorted(buttons))
+                prompt = self.fx.x.wait_for_window(title, scaled(5))
+                self.assertIsNotNone(prompt, f"no window titled {title!r}")
+                self.fx.press_keys(key, window=prompt)
+                self.assertEqual(self.outcome(feature, mark), outcome)
+
+    @staticmethod
+    def prompt_texts(a11y):
+        """(title, label texts, button names) of the first shell window other than the main
+        one that has buttons, or None."""
+        try:
+            for window in a11y.children(ROOT):
+                if a11y.name(window) == "Orvanta":
+                    continue
+                names = [a11y.name(b) for b in a11y.descendants(window, "push button")]
+                if names:
+                    return (a11y.name(window), [a11y.name(p) for p in a11y.descendants(window, "label")], names)
+        except GLib.Error:
+            pass  # a window still being built
+        return None
+
+
+# The shell's notices over the window, in the user's language: a new zoom level (Turkish puts
+# the percent sign first) and the way out of an element's full screen.
+NOTICE_LOCALES = (
+    ("tr_TR.UTF-8", "Yakınlaştırma %110", "Tam ekrandan çıkmak için Esc tuşuna basın"),
+    ("C", "Zoom 110%", "Press Esc to leave full screen"),
+)
+
+
+class NoticeLanguageTest(AccessibleFeaturesTestCase):
+    # full screen is the window manager's to grant
+    fixture_options = {"window_manager": True}
+
+    def test_the_notices_speak_the_users_language(self):
+        for lang, zoom, fullscreen in NOTICE_LOCALES:
+            with self.subTest(lang=lang):
+                self.open_page(env=dict(ACCESSIBLE_ENV, LANG=lang, LC_ALL="", LC_MESSAGES="", LANGUAGE=""))
+                a11y = ShellAccessibility(self.fx.bus.address, self.fx.shell.pid, scaled(20))
+                self.addCleanup(a11y.close)
+                mark = self.fx.mark()
+                self.fx.click_element("go_full")
+                self.assertIsNotNone(self.fx.wait_for_report("fullscreen", after=mark,
+                                                             where=lambda r: r["event"] == "entered"))
+                self.assertTrue(wait_until(lambda: fullscreen in self.window_labels(a11y), scaled(10),
+                                           interval=0.3), self.window_labels(a11y))
+                mark = self.fx.mark()
+                self.fx.press_keys("Escape")
+                self.assertIsNotNone(self.fx.wait_for_report(
+                    "fullscreen", after=mark, where=lambda r: r["event"] == "change" and r["element"] == ""))
+
+                self.fx.press_keys("ctrl+plus")
+                self.assertTrue(wait_until(lambda: zoom in self.window_labels(a11y), scaled(10), interval=0.3),
+                                self.window_labels(a11y))
+                # the level is kept per host: forgotten again for the next row
+                self.fx.press_keys("ctrl+0")
+                self.assertTrue(wait_until(lambda: self.fx.run_js("return devicePixelRatio") == "1", scaled(10),
+                                           interval=0.2))
+
+    @staticmethod
+    def window_labels(a11y):
+        """The texts of the labels in the main window."""
+        try:
+            return [a11y.name(label) for window in a11y.children(ROOT) if a11y.name(window) == "Orvanta"
+                    for label in a11y.descendants(window, "label")]
+        except GLib.Error:
+            return []
+
+
 # A misspelling of "merhaba", and no English word either.
 MISSPELT = "merhba"
 SUGGESTION = "merhaba"

@@ -16,6 +16,7 @@
 #include "toolkit/qt/menu_support.h"
 #include "toolkit/qt/qt_application.h"
 #include "toolkit/qt/qt_window.h"
+#include "toolkit/qt/shell_texts.h"
 
 namespace orvanta::toolkit::qt {
 
@@ -77,26 +78,30 @@ QMenuBar* QtApplication::make_menu_bar(QtWindow& window) {
                 break;
             }
             case MenuEntry::Kind::Standard: {
+                // Like the table's labels, the standard items' read the same in every
+                // language; only the dialogs they open speak the user's.
                 QAction* action = nullptr;
                 switch (entry.standard) {
                 case StandardItem::About:
-                    action = qmenu->addAction(QApplication::tr("About %1").arg(product));
+                    action = qmenu->addAction(QStringLiteral("About %1").arg(product));
                     action->setMenuRole(QAction::AboutRole);
                     QObject::connect(action, &QAction::triggered, main, [main, product] {
                         // The engine is named: its age is part of what the user runs.
-                        QMessageBox::about(main, QApplication::tr("About %1").arg(product),
-                                           QStringLiteral("%1 %2\n%3").arg(product, QApplication::applicationVersion(),
-                                                                          QString::fromStdString(engine_description())));
+                        QMessageBox::about(
+                            main, texts::about_title(product),
+                            QStringLiteral("%1 %2\n%3")
+                                .arg(product, QApplication::applicationVersion(),
+                                     texts::about_engine_line(QString::fromStdString(engine_description()))));
                     });
                     break;
                 case StandardItem::Quit:
-                    action = qmenu->addAction(QApplication::tr("Quit %1").arg(product));
+                    action = qmenu->addAction(QStringLiteral("Quit %1").arg(product));
                     action->setShortcuts(QKeySequence::Quit);
                     action->setMenuRole(QAction::QuitRole);
                     QObject::connect(action, &QAction::triggered, qapp_.get(), &QApplication::closeAllWindows);
                     break;
                 case StandardItem::CloseWindow:
-                    action = qmenu->addAction(QApplication::tr("Close Window"));
+                    action = qmenu->addAction(QStringLiteral("Close Window"));
                     action->setShortcuts(QKeySequence::Close);
                     QObject::connect(action, &QAction::triggered, main, &QWidget::close);
                     break;
@@ -113,7 +118,7 @@ QMenuBar* QtApplication::make_menu_bar(QtWindow& window) {
                     static const char* const names[] = {"Cut", "Copy", "Paste", "Select All"};
                     const auto index = static_cast<std::size_t>(entry.standard) -
                                        static_cast<std::size_t>(StandardItem::Cut);
-                    action = qmenu->addAction(QApplication::tr(names[index]));
+                    action = qmenu->addAction(QString::fromLatin1(names[index]));
                     action->setShortcuts(edits[index].second);
                     QPointer<ShellPage> target = page;
                     QObject::connect(action, &QAction::triggered, main, [target, web_action = edits[index].first] {

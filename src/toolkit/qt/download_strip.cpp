@@ -3,11 +3,12 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLocale>
 #include <QProgressBar>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWebEngineDownloadRequest>
+
+#include "toolkit/qt/shell_texts.h"
 
 namespace orvanta::toolkit::qt {
 namespace {
@@ -15,13 +16,11 @@ namespace {
 // How long a finished download stays in the strip.
 constexpr int LINGER_MS = 5000;
 
-QString bytes_text(qint64 bytes) { return QLocale().formattedDataSize(bytes, 1); }
-
 }  // namespace
 
 DownloadStrip::DownloadStrip(QWidget* window, QWidget* view) : QFrame(window), view_(view) {
     setObjectName(QStringLiteral("downloadStrip"));
-    setAccessibleName(QStringLiteral("Downloads"));
+    setAccessibleName(texts::downloads_name());
     setFrameShape(QFrame::StyledPanel);
     setAutoFillBackground(true);
     // Clicks go through to the page below, and the keyboard stays with it.
@@ -42,7 +41,7 @@ void DownloadStrip::track(QWebEngineDownloadRequest* request) {
     line->setContentsMargins(0, 0, 0, 0);
     row.name = new QLabel(request->downloadFileName(), row.widget);
     row.bar = new QProgressBar(row.widget);
-    row.bar->setAccessibleName(QStringLiteral("Download progress"));
+    row.bar->setAccessibleName(texts::download_progress_name());
     row.bar->setTextVisible(false);
     row.bar->setMaximumHeight(row.name->sizeHint().height());
     row.status = new QLabel(row.widget);
@@ -84,26 +83,26 @@ void DownloadStrip::update_row(QWebEngineDownloadRequest* request) {
             // In kibibytes, so that files past 2 GiB still fit the bar's int range.
             row.bar->setRange(0, static_cast<int>(total / 1024) + 1);
             row.bar->setValue(static_cast<int>(received / 1024));
-            row.status->setText(QStringLiteral("%1 of %2").arg(bytes_text(received), bytes_text(total)));
+            row.status->setText(texts::download_received_of_total(received, total));
         } else {
             row.bar->setRange(0, 0);  // busy: the size is not known
-            row.status->setText(bytes_text(received));
+            row.status->setText(texts::download_size(received));
         }
         return;
     case QWebEngineDownloadRequest::DownloadCompleted:
         row.bar->setRange(0, 1);
         row.bar->setValue(1);
-        row.status->setText(QStringLiteral("Done, shown in its folder"));
+        row.status->setText(texts::download_done());
         break;
     case QWebEngineDownloadRequest::DownloadCancelled:
         row.bar->setRange(0, 1);
         row.bar->setValue(0);
-        row.status->setText(QStringLiteral("Cancelled"));
+        row.status->setText(texts::download_cancelled());
         break;
     case QWebEngineDownloadRequest::DownloadInterrupted:
         row.bar->setRange(0, 1);
         row.bar->setValue(0);
-        row.status->setText(QStringLiteral("Failed: %1").arg(request->interruptReasonString()));
+        row.status->setText(texts::download_failed(request->interruptReasonString()));
         break;
     }
     // Ended: the row stays a moment to be read, then leaves.

@@ -14,6 +14,7 @@
 #include <optional>
 
 #include "toolkit/qt/qt_window.h"
+#include "toolkit/qt/shell_texts.h"
 
 namespace orvanta::toolkit::qt {
 namespace {
@@ -111,11 +112,10 @@ void PageFeatures::requested(QWebEnginePage* page, QWidget* owner, const QUrl& o
     prompt->feature = *known;
     prompt->waiting.push_back({page, origin, feature});
 
-    const std::string question = permissions::prompt_text(requester->host_text(), *known);
-    auto* box = new QMessageBox(QMessageBox::Question, QObject::tr("Permission request"),
-                                QString::fromStdString(question), QMessageBox::NoButton, owner);
-    QPushButton* allow = box->addButton(QObject::tr("&Allow"), QMessageBox::AcceptRole);
-    QPushButton* block = box->addButton(QObject::tr("&Block"), QMessageBox::RejectRole);
+    const QString question = texts::permission_question(QString::fromStdString(requester->host_text()), *known);
+    auto* box = new QMessageBox(QMessageBox::Question, texts::permission_title(), question, QMessageBox::NoButton, owner);
+    QPushButton* allow = box->addButton(texts::permission_allow(), QMessageBox::AcceptRole);
+    QPushButton* block = box->addButton(texts::permission_block(), QMessageBox::RejectRole);
     // Escape and the close button both mean Block; Enter alone does not grant anything.
     box->setEscapeButton(block);
     box->setDefaultButton(block);

@@ -14,6 +14,7 @@
 #include "toolkit/qt/menu_support.h"
 #include "toolkit/qt/page_images.h"
 #include "toolkit/qt/qt_window.h"
+#include "toolkit/qt/shell_texts.h"
 
 namespace orvanta::toolkit::qt {
 namespace {
@@ -165,7 +166,7 @@ void wire_predefined(PageResources& resources, ItemResource& item, const std::st
         const QString product = QString::fromStdString(host.product_name);
         QObject::connect(action, &QAction::triggered, action, [find = host.find_window, window, product] {
             QtWindow* target = find(window);
-            QMessageBox::about(target ? target->widget() : nullptr, QApplication::tr("About %1").arg(product),
+            QMessageBox::about(target ? target->widget() : nullptr, texts::about_title(product),
                                QStringLiteral("%1 %2").arg(product, QApplication::applicationVersion()));
         });
         return;
@@ -243,7 +244,8 @@ Result<std::uint64_t> create_entry(PageResources& resources, const CallContext& 
         if (found == std::end(PREDEFINED)) return make_error("\"" + name + "\" is not a predefined item");
         item.predefined = name;
         item.item_kind = "predefined";
-        QString label = QApplication::tr(found->text);
+        // Menu labels read the same in every language, the predefined ones too.
+        QString label = QString::fromLatin1(found->text);
         if (name == "about" || name == "quit") label += QLatin1Char(' ') + QString::fromStdString(resources.host().product_name);
         action->setText(*text ? menu_text(**text) : label);
     } else if (*text) {

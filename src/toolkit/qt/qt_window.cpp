@@ -23,6 +23,7 @@
 #include "common/json_string.h"
 #include "toolkit/ops/init_scripts.h"
 #include "toolkit/qt/download_strip.h"
+#include "toolkit/qt/shell_texts.h"
 
 namespace orvanta::toolkit::qt {
 
@@ -443,7 +444,7 @@ void QtWindow::element_fullscreen(bool on) {
         window_->showFullScreen();
         // A moment's notice of the way out, as browsers give.
         if (!fullscreen_notice_) {
-            fullscreen_notice_ = new QLabel(QObject::tr("Press Esc to leave full screen"), window_);
+            fullscreen_notice_ = new QLabel(texts::fullscreen_notice(), window_);
             fullscreen_notice_->setObjectName(QStringLiteral("orvanta-fullscreen-notice"));
             fullscreen_notice_->setStyleSheet(QStringLiteral(
                 "QLabel { background: rgba(32, 32, 32, 220); color: white; padding: 12px 20px; border-radius: 8px; }"));

@@ -19,6 +19,7 @@
 
 #include "navigation/offline_page.h"
 #include "toolkit/qt/menu_support.h"
+#include "toolkit/qt/shell_texts.h"
 
 namespace orvanta::toolkit::qt {
 namespace {
@@ -147,7 +148,7 @@ void WindowHabits::set_zoom(double level, bool announce) {
         // A level that cannot be kept still applies now; nobody is helped by a line about it.
         static_cast<void>(file.commit());
     }
-    show_notice(QString::fromStdString(window::zoom_notice(level)));
+    show_notice(texts::zoom_notice(window::zoom_percent(level)));
 }
 
 void WindowHabits::apply_host_zoom() {
@@ -217,7 +218,9 @@ void WindowHabits::show_offline(std::optional<int> net_error) {
     OfflinePage page;
     page.product_name = product_name_.toStdString();
     page.icon_src = icon_src_.toStdString();
-    if (net_error) page.failure = load_failure(*net_error);
+    std::optional<LoadFailure> failure;
+    if (net_error) failure = load_failure(*net_error).value_or(LoadFailure::OtherNetwork);
+    page.words = texts::offline_words(failure);
     const QUrl address = failed_.isEmpty() ? page_->requestedUrl() : failed_;
     page.address = address.toString(QUrl::FullyEncoded).toStdString();
     if (!net_error) {

@@ -148,7 +148,7 @@ class ShellFixture:
                  reveal_fails=False, reveal_delay=0, unhandled=(), broken_handler=False,
                  screen="2560x1600x24",
                  display=None, window_manager=False, desktop_root=None, engine_flags=(),
-                 run_as=None):
+                 run_as=None, locale=None):
         self.binary = binary or config.binary()
         self.site_dir = site_dir or config.site_dir()
         self.app_host = app_host or config.app_host()
@@ -157,7 +157,7 @@ class ShellFixture:
                             unhandled=tuple(unhandled), broken_handler=broken_handler,
                             screen=screen, display=display, window_manager=window_manager,
                             desktop_root=desktop_root,
-                            engine_flags=tuple(engine_flags), run_as=run_as)
+                            engine_flags=tuple(engine_flags), run_as=run_as, locale=locale)
         self.log = EventLog()
         self.tmp = None
         self.server = self.proxy = self.desktop = self.bus = self.filemanager = None
@@ -278,6 +278,11 @@ class ShellFixture:
             "LANG": env.get("LANG") or "C.UTF-8",
             "NO_AT_BRIDGE": "1",
         })
+        if self.options["locale"]:
+            # the shell's words follow the locale: a test reads them in the one it names
+            for name in ("LC_ALL", "LC_MESSAGES", "LANGUAGE"):
+                env.pop(name, None)
+            env["LANG"] = self.options["locale"]
         if self.options["display"] and os.environ.get("XAUTHORITY"):
             env["XAUTHORITY"] = os.environ["XAUTHORITY"]
         if os.geteuid() == 0 and not self.options["run_as"]:
@@ -589,7 +594,7 @@ class ShellTestCase(unittest.TestCase):
             # A run that tests no shell is a failure, never a row of skips that reads as OK.
             self.fail(f"no shell binary at {config.binary()}: build one (cmake -S . -B build && "
                       f"cmake --build build, from the repository's root) or name it in ORVANTA_DESKTOP_BIN")
-        self.fx = ShellFixture(**self.fixture_options)
+        self.fx = ShellFixture(**{"locale": "C.UTF-8", **self.fixture_options})
         self.fx.start()
         self.addCleanup(self._finish)
 

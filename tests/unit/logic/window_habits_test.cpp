@@ -80,10 +80,11 @@ TEST(ZoomLevels, StepThroughTheEnginesLevelsAndStopAtTheEnds) {
     EXPECT_FALSE(window::zoom_after(WindowAction::ReloadBypassingCache, 1.0).has_value());
 }
 
-TEST(ZoomLevels, NoticeNamesThePercentTheTurkishWay) {
-    EXPECT_EQ(window::zoom_notice(1.25), "Yak\u0131nla\u015ft\u0131rma %125");
-    EXPECT_EQ(window::zoom_notice(1.0 / 3), "Yak\u0131nla\u015ft\u0131rma %33");
-    EXPECT_EQ(window::zoom_notice(5.0), "Yak\u0131nla\u015ft\u0131rma %500");
+TEST(ZoomLevels, NoticeShowsTheNearestWholePercent) {
+    EXPECT_EQ(window::zoom_percent(1.25), 125);
+    EXPECT_EQ(window::zoom_percent(1.0 / 3), 33);
+    EXPECT_EQ(window::zoom_percent(2.0 / 3), 67);
+    EXPECT_EQ(window::zoom_percent(5.0), 500);
 }
 
 TEST(ZoomMemory, KeepsOneLevelPerHostAndForgetsTheNormalOne) {
@@ -155,21 +156,26 @@ TEST(OfflinePage, NetworkFailuresAreTheShellsPageAndOthersAreNot) {
     }
 }
 
-TEST(OfflinePage, SaysWhatWentWrongAndEscapesTheAddress) {
+TEST(OfflinePage, ShowsItsWordsAndEscapesTheAddressAndTheWords) {
     OfflinePage page;
     page.product_name = "Orvanta";
     page.icon_src = "data:image/png;base64,AAAA";
-    page.failure = LoadFailure::ConnectionRefused;
     page.address = "https://app.orvanta.com/p?q=\"><script>alert(1)</script>&x='y'";
+    // A translation is text too: markup in one stays text.
+    page.words = {"Sayfa açılamadı", "Sunucu bağlantıyı <b>kabul</b> etmedi.", "Kendiliğinden denenecek.",
+                  "Yeniden dene"};
     const std::string html = offline_page_html(page);
     EXPECT_NE(html.find("<h1 id=\"product\">Orvanta</h1>"), std::string::npos);
-    EXPECT_NE(html.find("Sunucu bağlantıyı kabul etmedi."), std::string::npos);
+    EXPECT_NE(html.find("<h2 id=\"heading\">Sayfa açılamadı</h2>"), std::string::npos);
+    EXPECT_NE(html.find("<p id=\"reason\">Sunucu bağlantıyı &lt;b&gt;kabul&lt;/b&gt; etmedi.</p>"), std::string::npos);
+    EXPECT_NE(html.find("<p id=\"retrying\">Kendiliğinden denenecek.</p>"), std::string::npos);
     EXPECT_NE(html.find(">Yeniden dene</button>"), std::string::npos);
     EXPECT_NE(html.find("src=\"data:image/png;base64,AAAA\""), std::string::npos);
     EXPECT_NE(html.find("<code id=\"address\">https://app.orvanta.com/p?q=&quot;&gt;&lt;script&gt;alert(1)&lt;/"
                         "script&gt;&amp;x=&#39;y&#39;</code>"),
               std::string::npos);
     EXPECT_EQ(html.find("<script"), std::string::npos);
+    EXPECT_EQ(html.find("<b>"), std::string::npos);
 
     // In the script (run as a script, never parsed as HTML) both the page and the address
     // are string literals: nothing in them ends the literal.
@@ -177,12 +183,6 @@ TEST(OfflinePage, SaysWhatWentWrongAndEscapesTheAddress) {
     EXPECT_NE(script.find("const a=\"https://app.orvanta.com/p?q=\\\"><script>alert(1)</script>&x='y'\""),
               std::string::npos)
         << script;
-
-    page.failure.reset();
-    EXPECT_NE(offline_page_html(page).find("Bağlanılıyor…"), std::string::npos);
-    page.failure = LoadFailure::Certificate;
-    const std::string certificate = offline_page_html(page);
-    EXPECT_NE(certificate.find("sertifikası geçerli değil"), std::string::npos);
 }
 
 TEST(OfflinePage, EscapesEveryHtmlSpecialCharacter) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <set>
 #include <string>
 
 #include "config/build_settings.h"
@@ -92,18 +93,16 @@ TEST(KeptAnswers, AFileThatCannotBeReadKeepsNothingAndBadEntriesAreSkipped) {
     EXPECT_EQ(read.find("https://a.example", WebFeature::Notifications), WebAnswer::Block);
 }
 
-TEST(WebPermissionPrompt, NamesHostAndFeatureAndEveryFeatureHasAKey) {
-    EXPECT_EQ(prompt_text("app.example", WebFeature::Notifications), "app.example wants to show notifications");
-    EXPECT_EQ(prompt_text("app.example", WebFeature::CameraAndMicrophone),
-              "app.example wants to use your camera and microphone");
+TEST(WebPermissionKeys, EveryFeatureHasAKeyOfItsOwn) {
+    std::set<std::string_view> keys;
     for (int i = 0; i <= static_cast<int>(WebFeature::PointerLock); ++i) {
         const auto feature = static_cast<WebFeature>(i);
         SCOPED_TRACE(i);
         EXPECT_EQ(feature_from_key(feature_key(feature)), feature);
-        EXPECT_NE(prompt_text("h", feature), prompt_text("h", WebFeature::Notifications == feature
-                                                                   ? WebFeature::Geolocation
-                                                                   : WebFeature::Notifications));
+        keys.insert(feature_key(feature));
     }
+    EXPECT_EQ(keys.size(), static_cast<std::size_t>(WebFeature::PointerLock) + 1);
+    EXPECT_EQ(feature_from_key("Camera"), std::nullopt);
 }
 
 }  // namespace
