@@ -74,6 +74,31 @@ class FeaturesTestCase(ShellTestCase):
         self.assertTrue(wait_until(lambda: not self.fx.shown_windows(PROMPT_TITLE), scaled(10)),
                         "the prompt stayed after it was closed")
 
+    def show_a_notification(self):
+        """Shows one notification from the page: it reaches the service with its title, body,
+        default action and desktop entry, and the page hears "show"."""
+        mark = self.fx.mark()
+        self.assertEqual(self.fx.run_js("return ovNotify('Build finished', 'Project 42 is ready')"), "made")
+        self.assertTrue(wait_until(lambda: self.notifier.notifications(), scaled(10)),
+                        "no notification reached the service")
+        [note] = self.notifier.notifications()
+        self.assertEqual((note["summary"], note["body"], note["app_name"]),
+                         ("Build finished", "Project 42 is ready", "Orvanta"))
+        self.assertIn("default", note["actions"])
+        self.assertEqual(note["hints"].get("desktop-entry"), "app.orvanta.desktop")
+        self.assertIsNotNone(self.fx.wait_for_report("notification", after=mark,
+                                                     where=lambda r: r["event"] == "show"))
+        return note
+
+    def withdraw_a_second_notification(self):
+        """A second notification, withdrawn by the page's close()."""
+        self.fx.run_js("ovNotify('Second', 'to be withdrawn'); return 'ok'")
+        self.assertTrue(wait_until(lambda: len(self.notifier.notifications()) == 2, scaled(10)))
+        second = self.notifier.notifications()[1]["id"]
+        self.fx.run_js("ovNotifications[ovNotifications.length - 1].close(); return 'closed'")
+        self.assertTrue(wait_until(lambda: second in self.notifier.closed_by_shell(), scaled(10)),
+                        "the page's close() did not withdraw the notification")
+
     def assert_no_prompt(self):
         time.sleep(scaled(GRACE_SECONDS))
         self.assertEqual(self.fx.shown_windows(PROMPT_TITLE), [], "a prompt appeared")
@@ -112,17 +137,7 @@ class NotificationTest(FeaturesTestCase):
                                             "answer": "allow"}])
 
         # shown on the desktop, with title and body; the page hears "show"
-        mark = self.fx.mark()
-        self.assertEqual(self.fx.run_js("return ovNotify('Build finished', 'Project 42 is ready')"), "made")
-        self.assertTrue(wait_until(lambda: self.notifier.notifications(), scaled(10)),
-                        "no notification reached the service")
-        [note] = self.notifier.notifications()
-        self.assertEqual((note["summary"], note["body"], note["app_name"]),
-                         ("Build finished", "Project 42 is ready", "Orvanta"))
-        self.assertIn("default", note["actions"])
-        self.assertEqual(note["hints"].get("desktop-entry"), "app.orvanta.desktop")
-        self.assertIsNotNone(self.fx.wait_for_report("notification", after=mark,
-                                                     where=lambda r: r["event"] == "show"))
+        note = self.show_a_notification()
 
         # a click on the bubble fires the page's handler and brings the window back
         wid = self.fx.window_id()
@@ -137,12 +152,7 @@ class NotificationTest(FeaturesTestCase):
                         "the window did not become active")
 
         # the page's close() withdraws a notification from the desktop
-        self.fx.run_js("ovNotify('Second', 'to be withdrawn'); return 'ok'")
-        self.assertTrue(wait_until(lambda: len(self.notifier.notifications()) == 2, scaled(10)))
-        second = self.notifier.notifications()[1]["id"]
-        self.fx.run_js("ovNotifications[ovNotifications.length - 1].close(); return 'closed'")
-        self.assertTrue(wait_until(lambda: second in self.notifier.closed_by_shell(), scaled(10)),
-                        "the page's close() did not withdraw the notification")
+        self.withdraw_a_second_notification()
 
         # a second start keeps the answer: granted without a prompt
         self.fx.close_window()
@@ -162,26 +172,12 @@ class KeptNotificationAnswerTest(FeaturesTestCase):
         self.assertEqual(self.outcome("notifications", mark), "granted")
         self.assert_no_prompt()
 
-        mark = self.fx.mark()
-        self.assertEqual(self.fx.run_js("return ovNotify('Build finished', 'Project 42 is ready')"), "made")
-        self.assertTrue(wait_until(lambda: self.notifier.notifications(), scaled(10)),
-                        "no notification reached the service")
-        [note] = self.notifier.notifications()
-        self.assertEqual((note["summary"], note["body"], note["app_name"]),
-                         ("Build finished", "Project 42 is ready", "Orvanta"))
-        self.assertEqual(note["hints"].get("desktop-entry"), "app.orvanta.desktop")
-        self.assertIsNotNone(self.fx.wait_for_report("notification", after=mark,
-                                                     where=lambda r: r["event"] == "show"))
+        note = self.show_a_notification()
         mark = self.fx.mark()
         self.notifier.click(note["id"])
         self.assertIsNotNone(self.fx.wait_for_report(
             "notification", after=mark, where=lambda r: r["event"] == "click"), "the page's click handler did not run")
-        self.fx.run_js("ovNotify('Second', 'to be withdrawn'); return 'ok'")
-        self.assertTrue(wait_until(lambda: len(self.notifier.notifications()) == 2, scaled(10)))
-        second = self.notifier.notifications()[1]["id"]
-        self.fx.run_js("ovNotifications[ovNotifications.length - 1].close(); return 'closed'")
-        self.assertTrue(wait_until(lambda: second in self.notifier.closed_by_shell(), scaled(10)),
-                        "the page's close() did not withdraw the notification")
+        self.withdraw_a_second_notification()
 
 
 class NotificationMarkupTest(FeaturesTestCase):
