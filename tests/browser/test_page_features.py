@@ -505,6 +505,7 @@ PROMPT_LOCALES = (
 
 
 class PromptLanguageTest(AccessibleFeaturesTestCase):
+    @needs_x("answers the prompt with real key presses (xdotool)")
     def test_the_prompt_speaks_the_users_language(self):
         for lang, feature, title, question, buttons, key, outcome in PROMPT_LOCALES:
             with self.subTest(lang=lang):
@@ -551,6 +552,7 @@ class NoticeLanguageTest(AccessibleFeaturesTestCase):
     # full screen is the window manager's to grant
     fixture_options = {"window_manager": True}
 
+    @needs_x("real clicks and key presses for full screen and zoom (xdotool)")
     def test_the_notices_speak_the_users_language(self):
         for lang, zoom, fullscreen in NOTICE_LOCALES:
             with self.subTest(lang=lang):
