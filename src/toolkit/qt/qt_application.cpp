@@ -236,7 +236,7 @@ Status QtApplication::create_window(WindowDescription description) {
     window_secrets_[secret] = label;
     page_features_->attach(window->page(), window->widget());
     new WindowHabits(window->widget(), window->view(), storage_->storage_path(),
-                     QString::fromStdString(config_.product_name), icon_data_url());
+                     QString::fromStdString(config_.product_name), [this] { return icon_data_url(); });
     // A document's listeners and host objects go when the engine ends its hold, which it
     // does when the document goes; and every document of a window with the window. Not in
     // the page's context: a widget's children, the page among them, are gone by the time it

@@ -44,14 +44,14 @@ std::optional<QKeyCombination> key_combination(std::string_view accelerator) {
 }  // namespace
 
 WindowHabits::WindowHabits(QMainWindow* window, QWebEngineView* view, QString storage_folder, QString product_name,
-                           QString icon_src)
+                           std::function<QString()> icon_src)
     : QObject(view),
       window_(window),
       view_(view),
       page_(view->page()),
       zoom_file_(QDir(storage_folder).filePath(to_qstring(window::ZOOM_LEVELS_FILE))),
       product_name_(std::move(product_name)),
-      icon_src_(std::move(icon_src)) {
+      icon_source_(std::move(icon_src)) {
     for (const window::WindowKey& key : window::WINDOW_KEYS) {
         if (auto combination = key_combination(key.accelerator)) keys_.emplace_back(*combination, key.action);
     }
@@ -217,7 +217,8 @@ void WindowHabits::show_offline(std::optional<int> net_error) {
     watch_network();
     OfflinePage page;
     page.product_name = product_name_.toStdString();
-    page.icon_src = icon_src_.toStdString();
+    if (!icon_src_) icon_src_ = icon_source_ ? icon_source_() : QString();
+    page.icon_src = icon_src_->toStdString();
     std::optional<LoadFailure> failure;
     if (net_error) failure = load_failure(*net_error).value_or(LoadFailure::OtherNetwork);
     page.words = texts::offline_words(failure);

@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <QUrl>
 #include <QKeySequence>
+#include <functional>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -27,9 +28,10 @@ namespace orvanta::toolkit::qt {
 
 class WindowHabits final : public QObject {
 public:
-    // storage_folder holds the zoom levels; icon_src is the image the offline page shows.
+    // storage_folder holds the zoom levels; icon_src gives the image the offline page shows,
+    // asked for only when that page is first needed (encoding it takes milliseconds at start).
     WindowHabits(QMainWindow* window, QWebEngineView* view, QString storage_folder, QString product_name,
-                 QString icon_src);
+                 std::function<QString()> icon_src);
     ~WindowHabits() override;
 
 protected:
@@ -51,7 +53,8 @@ private:
     QWebEnginePage* page_ = nullptr;
     QString zoom_file_;
     QString product_name_;
-    QString icon_src_;
+    std::function<QString()> icon_source_;
+    std::optional<QString> icon_src_;
     window::ZoomMemory zoom_memory_;
     double level_ = 1.0;
     std::vector<std::pair<QKeyCombination, window::WindowAction>> keys_;
