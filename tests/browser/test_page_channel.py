@@ -165,8 +165,9 @@ class GuideExampleTest(ChannelTestCase):
             version = json.load(f)["identity"]["version"]
         self.assertEqual(report["text"], f"Orvanta {version}")
         self.go_remote(PRODUCT_PAGE, "orvanta.com")
-        text = self.fx.run_js("""return Promise.all([__ovInvoke('app.name'), __ovInvoke('app.version')])
-            .then(([name, version]) => `${name} ${version}`, (error) => `${error.code}: ${error.message}`);""",
+        text = self.fx.run_js("""return (async () => {
+            try { return `${await __ovInvoke('app.name')} ${await __ovInvoke('app.version')}`; }
+            catch (error) { return `${error.code}: ${error.message}`; } })();""",
                               host="orvanta.com")
         self.assertEqual(text, "not-allowed: not allowed: app.name")
 
