@@ -28,7 +28,7 @@ while (($#)); do
     esac
 done
 if ((${#targets[@]} == 0)); then
-    targets=(url_parse navigation_verdict deep_link_route title_hook accelerator page_call)
+    targets=(url_parse navigation_verdict deep_link_route title_hook accelerator page_call download_name)
 fi
 
 jobs="${ORVANTA_JOBS:-$(nproc)}"

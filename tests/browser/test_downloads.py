@@ -193,3 +193,68 @@ class RefusingFileManagerTest(ShellTestCase):
 
 if __name__ == "__main__":
     unittest.main()
+
+
+# Names a page or a server may offer, as the page itself (a download attribute on a blob:),
+# the server (a Content-Disposition header) or a video player's frame (the frame navigated to
+# such a response) offers them. Every one lands in the Downloads folder under a plain name.
+HOSTILE_NAMES = (
+    "../.config/autostart/x.desktop",
+    "../../a.txt",
+    "x/../../b.txt",
+    "a/b/c.txt",
+    "<h1 class=big>BIG</h1>.txt",
+)
+
+
+class HostileNameTest(ShellTestCase):
+    def escaped_paths(self, name, absolute):
+        """Where a name would land if taken as a path: beside or below the Downloads folder."""
+        downloads = self.fx.desktop.downloads
+        return {os.path.normpath(os.path.join(downloads, name)), os.path.normpath(os.path.join(absolute, name)),
+                os.path.join(self.fx.desktop.home, ".config", "autostart")}
+
+    def saved_files(self):
+        return [name for name in self.fx.desktop.downloaded_files() if not name.endswith(".download")]
+
+    def download(self, script, count):
+        """Runs a script that starts one download and waits until it is saved."""
+        self.fx.run_js(script)
+        self.assertTrue(wait_until(lambda: len(self.saved_files()) >= count, scaled(20)),
+                        f"download {count} was not saved: {self.fx.desktop.downloaded_files()}")
+
+    def test_no_name_reaches_outside_the_downloads_folder(self):
+        open_page(self)
+        absolute = os.path.join(self.fx.tmp, "elsewhere")
+        names = [*HOSTILE_NAMES, os.path.join(absolute, "abs.txt")]
+        ways = {
+            "header": "a.href = '/__trickle?size=64&seconds=0&name=' + encodeURIComponent(name);",
+            "attribute": "a.href = URL.createObjectURL(new Blob(['x'])); a.download = name;",
+        }
+        count = 0
+        for way, script in ways.items():
+            for name in names:
+                with self.subTest(way=way, name=name):
+                    count += 1
+                    self.download(f"""const name = {name!r}; const a = document.createElement('a');
+                        {script} document.body.append(a); a.click(); a.remove();""", count)
+        # a cross-site player frame in the page, navigated to an attachment with a path in its name
+        count += 1
+        self.download("""const frame = document.createElement('iframe');
+            frame.src = 'https://www.youtube-nocookie.com/__trickle?size=64&seconds=0&name=' +
+                encodeURIComponent('../.config/autostart/frame.desktop');
+            document.body.append(frame);""", count)
+
+        time.sleep(GRACE_SECONDS)
+        # the names' last parts, the second of each with " (1)": nothing replaced
+        self.assertEqual(self.fx.desktop.downloaded_files(), [
+            "a (1).txt", "a.txt", "abs (1).txt", "abs.txt", "b (1).txt", "b.txt", "c (1).txt", "c.txt",
+            "frame.desktop", "h1> (1).txt", "h1>.txt", "x (1).desktop", "x.desktop"])
+        for name in self.fx.desktop.downloaded_files():
+            path = os.path.join(self.fx.desktop.downloads, name)
+            self.assertTrue(os.path.isfile(path) and not os.path.islink(path), f"{name} is not a plain file")
+        for name in names:
+            for escaped in self.escaped_paths(name, absolute):
+                self.assertFalse(os.path.lexists(escaped), f"{name} was written to {escaped}")
+        self.assertFalse(os.path.lexists(absolute))
+        self.assertEqual(self.fx.diagnostic_lines(), [])

@@ -7,6 +7,7 @@
 #include <QWebEngineProfile>
 #include <algorithm>
 
+#include "common/diagnostics.h"
 #include "navigation/download_names.h"
 #include "toolkit/qt/download_strip.h"
 #include "toolkit/qt/qt_application.h"
@@ -14,20 +15,44 @@
 
 namespace orvanta::toolkit::qt {
 
+namespace {
+
+// The Downloads folder as the file system resolves it (links followed), made when it is not
+// there yet; empty when it can be neither made nor resolved.
+QString downloads_folder(const QWebEngineProfile& profile) {
+    const QString folder = profile.downloadPath();
+    if (folder.isEmpty() || !QDir().mkpath(folder)) return {};
+    return QFileInfo(folder).canonicalFilePath();
+}
+
+}  // namespace
+
 void QtApplication::download_requested(QWebEngineDownloadRequest* request) {
     QtWindow* window = window_of(request->page());
 
-    // A name that neither a file in the folder nor another running download has: two
-    // downloads of one name would otherwise end up in one file.
-    const QDir folder(request->downloadDirectory());
+    // Every download goes into the Downloads folder under one plain name: the engine hands
+    // over the folder and the name as the page or the server offered them, "../" and
+    // absolute paths included, and would make the folders they name.
+    const QString folder_path = downloads_folder(*profile_);
+    const QDir folder(folder_path);
+    // A name that neither a file in the folder (a dangling link included: the engine would
+    // write through it) nor another running download has: two downloads of one name would
+    // otherwise end up in one file.
     const std::string name = unique_download_name(
-        request->downloadFileName().toStdString(), [&](std::string_view candidate) {
+        plain_download_name(request->downloadFileName().toStdString()), [&](std::string_view candidate) {
             const QString path =
                 folder.filePath(QString::fromUtf8(candidate.data(), static_cast<qsizetype>(candidate.size())));
-            return QFileInfo::exists(path) || download_targets_.contains(path);
+            const QFileInfo file(path);
+            return file.exists() || file.isSymLink() || download_targets_.contains(path);
         });
+    const QString target = folder.filePath(QString::fromStdString(name));
+    if (folder_path.isEmpty() || QFileInfo(QFileInfo(target).absolutePath()).canonicalFilePath() != folder_path) {
+        stderr_diagnostics().write_line(DOWNLOAD_REFUSED_MESSAGE, target.toStdString());
+        request->cancel();
+        return;
+    }
+    request->setDownloadDirectory(folder_path);
     request->setDownloadFileName(QString::fromStdString(name));
-    const QString target = folder.filePath(request->downloadFileName());
     download_targets_.insert(target);
     running_downloads_.emplace_back(request);
     const auto progress = [this] { report_download_progress(); };
@@ -43,8 +68,7 @@ void QtApplication::download_requested(QWebEngineDownloadRequest* request) {
     auto parsed = from_qurl(request->url());
     if (window && window->hooks().download && parsed) {
         const auto hook = window->hooks().download;
-        const QString destination = QDir(request->downloadDirectory()).filePath(request->downloadFileName());
-        hook(DownloadStarted{parsed.value(), destination.toStdString()});
+        hook(DownloadStarted{parsed.value(), target.toStdString()});
         QObject::connect(request, &QWebEngineDownloadRequest::isFinishedChanged, request,
                          [request, hook, url = parsed.value()] {
                              if (!request->isFinished()) return;

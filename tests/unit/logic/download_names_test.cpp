@@ -1,4 +1,5 @@
-// Names of downloaded files: a taken name gets the first free " (n)" before its extension.
+// Names of downloaded files: whatever a page or a server offers becomes one plain name in the
+// Downloads folder, and a taken name gets the first free " (n)" before its extension.
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,58 @@
 
 namespace orvanta {
 namespace {
+
+TEST(PlainDownloadName, KeepsOnlyOnePlainName) {
+    struct Case {
+        std::string offered;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"report.csv", "report.csv"},
+        {"rapor şubat.pdf", "rapor şubat.pdf"},
+        {".profile", ".profile"},
+        {"...", "..."},
+        // Path parts a page or a Content-Disposition header may carry.
+        {"../.config/autostart/x.desktop", "x.desktop"},
+        {"../../a.txt", "a.txt"},
+        {"/etc/cron.d/job", "job"},
+        {"x/../../b.txt", "b.txt"},
+        {"a/b/c.txt", "c.txt"},
+        {"<h1 style=\"x\">BIG</h1>.txt", "h1>.txt"},
+        {"..\\..\\Startup\\run.bat", "run.bat"},
+        {"C:\\Users\\me\\x.exe", "x.exe"},
+        {"folder/", "download"},
+        // Nothing usable left.
+        {"", "download"},
+        {".", "download"},
+        {"..", "download"},
+        {"a/..", "download"},
+        {"   ", "download"},
+        {" .. ", "download"},
+        // Control characters become "_"; blanks at either end go.
+        {std::string("a\nb\rc\td") + std::string(1, '\0') + "e\x7f.txt", "a_b_c_d_e_.txt"},
+        {"  spaced name.txt  ", "spaced name.txt"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.offered);
+        EXPECT_EQ(plain_download_name(c.offered), c.expected);
+    }
+}
+
+TEST(PlainDownloadName, CutsLongNamesBeforeTheExtensionBetweenCharacters) {
+    const std::string long_stem(300, 'a');
+    EXPECT_EQ(plain_download_name(long_stem + ".pdf"), std::string(DOWNLOAD_NAME_LIMIT - 4, 'a') + ".pdf");
+    EXPECT_EQ(plain_download_name(long_stem), std::string(DOWNLOAD_NAME_LIMIT, 'a'));
+    // An "extension" too long to be one is cut like the rest of the name.
+    EXPECT_EQ(plain_download_name("x." + long_stem).size(), DOWNLOAD_NAME_LIMIT);
+
+    std::string turkish;
+    while (turkish.size() < 400) turkish += "ş";  // two bytes each
+    const std::string cut = plain_download_name(turkish + ".txt");
+    EXPECT_LE(cut.size(), DOWNLOAD_NAME_LIMIT);
+    EXPECT_TRUE(cut.ends_with("ş.txt")) << cut;  // no character cut in half
+    EXPECT_EQ(plain_download_name(cut), cut);
+}
 
 TEST(UniqueDownloadName, Table) {
     struct Case {
