@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "common/json_string.h"
+
 namespace orvanta::toolkit::ops {
 namespace {
 
@@ -32,6 +34,24 @@ std::vector<InitScript> join_init_scripts(const std::vector<InitScript>& scripts
         start = end;
     }
     return joined;
+}
+
+std::vector<InitScript> once_per_document(const std::vector<InitScript>& scripts) {
+    std::vector<InitScript> wrapped;
+    wrapped.reserve(scripts.size());
+    for (std::size_t i = 0; i < scripts.size(); ++i) {
+        const InitScript& script = scripts[i];
+        const std::string mark = json_string_literal(
+            std::string(script.world == InitScript::World::Shell ? "__ovShellInit" : "__ovInit") + std::to_string(i));
+        InitScript once{std::string(), script.top_level_only, script.world};
+        once.source = "(function (mark, run) {\n"
+                      "  if (Object.prototype.hasOwnProperty.call(document, mark)) return;\n"
+                      "  Object.defineProperty(document, mark, {value: true});\n"
+                      "  run();\n"
+                      "})(" + mark + ", function () {\n" + script.source + "\n});\n";
+        wrapped.push_back(std::move(once));
+    }
+    return wrapped;
 }
 
 }  // namespace orvanta::toolkit::ops

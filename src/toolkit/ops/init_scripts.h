@@ -20,4 +20,14 @@ namespace orvanta::toolkit::ops {
 // shell's own are each one function expression, run at once.
 std::vector<InitScript> join_init_scripts(const std::vector<InitScript>& scripts);
 
+// The same scripts wrapped so that each runs at most once in a document (and world), however
+// many copies of it the engine runs there: the Qt layer hands every script to the engine by
+// two roads, since each road misses documents the other one reaches (qt_window.cpp). The
+// first copy marks the document with a property of its own name (non-enumerable, fixed; in
+// the page's world the page can see it, never undo it) and runs the script; later copies see
+// the mark and do nothing. The script's source becomes the body of a function that only the
+// first copy calls, so the others cost the engine a quick pre-parse; a script's top-level
+// `var` is then local to it, which none of the shell's scripts relies on.
+std::vector<InitScript> once_per_document(const std::vector<InitScript>& scripts);
+
 }  // namespace orvanta::toolkit::ops

@@ -351,15 +351,32 @@ QtWindow::QtWindow(WindowDescription description, QWebEngineProfile* profile)
 
     // Joined where they can be: the engine compiles and runs each script on its own in every
     // document, before the page's first script (bench/README.md, start-up).
-    for (const auto& init : ops::join_init_scripts(description.init_scripts)) {
-        QWebEngineScript script;
-        script.setName(QStringLiteral("orvanta-init"));
-        script.setSourceCode(QString::fromStdString(init.source));
-        script.setInjectionPoint(QWebEngineScript::DocumentCreation);
-        script.setWorldId(init.world == InitScript::World::Shell ? SHELL_SCRIPT_WORLD
-                                                                 : quint32{QWebEngineScript::MainWorld});
-        script.setRunsOnSubFrames(!init.top_level_only);
-        page_->scripts().insert(script);
+    //
+    // Both the page's collection and the profile's, each script running once per document
+    // whichever copy comes first: each road misses documents the other reaches. The page's
+    // own scripts go only to the renderer processes that hosted its frames when they were
+    // given out, so with site isolation the page after one with a cross-site player frame
+    // (and such a frame itself on newer engines) could start without them. The profile's go
+    // to every renderer process the profile starts, but not to a process started again in
+    // the place of one that died, where the page's do. Every window of the shell gets the
+    // same scripts, so the profile's collection holds them once.
+    // Two scripts made apart, not one copied: a copy shares the engine's identity of the
+    // script, and a renderer that is told to drop the page's copy then drops the profile's too.
+    QWebEngineScriptCollection* profile_scripts = profile->scripts();
+    for (const auto& init : ops::once_per_document(ops::join_init_scripts(description.init_scripts))) {
+        const auto make = [&init](const QString& name) {
+            QWebEngineScript script;
+            script.setName(name);
+            script.setSourceCode(QString::fromStdString(init.source));
+            script.setInjectionPoint(QWebEngineScript::DocumentCreation);
+            script.setWorldId(init.world == InitScript::World::Shell ? SHELL_SCRIPT_WORLD
+                                                                     : quint32{QWebEngineScript::MainWorld});
+            script.setRunsOnSubFrames(!init.top_level_only);
+            return script;
+        };
+        page_->scripts().insert(make(QStringLiteral("orvanta-init")));
+        const QWebEngineScript for_profile = make(QStringLiteral("orvanta-init-profile"));
+        if (!profile_scripts->contains(for_profile)) profile_scripts->insert(for_profile);
     }
 
     webview_ = std::make_unique<QtWebView>(label_, view_);
