@@ -346,226 +346,271 @@ ops::Operation on_entry(PageResources& resources, EntryBody body, bool refresh =
     };
 }
 
+// ---------------------------------------------------------------- the operations, one each
+
+CallResult create_menu(PageResources& r, const CallContext& context, const Json& args) {
+    auto rid = create_entry(r, context, args);
+    if (!rid) return description_error(rid.error());
+    return Json(*rid);
+}
+
+// The menu bar a macOS application starts with: the application's menu, Edit and Window.
+CallResult create_default_menu(PageResources& r, const CallContext& context, const Json&) {
+    const auto submenu = [&](const std::string& title, std::initializer_list<const char*> names) -> Result<std::uint64_t> {
+        Json items = Json::array();
+        for (const char* name : names) {
+            auto made = create_entry(r, context, Json{{"kind", "predefined"}, {"item", name}});
+            if (!made) return made;
+            items.push_back(*made);
+        }
+        return create_entry(r, context, Json{{"kind", "submenu"}, {"text", title}, {"items", items}});
+    };
+    const Result<std::uint64_t> menus[] = {
+        submenu(r.host().product_name,
+                {"about", "separator", "services", "separator", "hide", "hide_others", "show_all", "separator", "quit"}),
+        submenu("Edit", {"undo", "redo", "separator", "cut", "copy", "paste", "select_all"}),
+        submenu("Window", {"minimize", "maximize", "separator", "close_window"}),
+    };
+    Json items = Json::array();
+    for (const auto& made : menus) {
+        if (!made) return ops::failed(made.error().description);
+        items.push_back(*made);
+    }
+    auto rid = create_entry(r, context, Json{{"kind", "menu"}, {"items", items}});
+    if (!rid) return ops::failed(rid.error().description);
+    return Json(*rid);
+}
+
+// Where menu.append, menu.prepend and menu.insert put the entries.
+using Position = Result<int> (*)(QMenu& menu, const Json& args);
+
+Result<int> end_of(QMenu& menu, const Json&) { return static_cast<int>(menu.actions().size()); }
+
+Result<int> start_of(QMenu&, const Json&) { return 0; }
+
+Result<int> position_argument(QMenu& menu, const Json& args) {
+    if (!args.contains("position") || !args["position"].is_number_unsigned()) {
+        return make_error("the argument \"position\" must be a whole number from 0");
+    }
+    const auto position = args["position"].get<std::uint64_t>();
+    if (position > static_cast<std::uint64_t>(menu.actions().size())) {
+        return make_error("the position is past the menu's end");
+    }
+    return static_cast<int>(position);
+}
+
+ops::Operation place_entries(PageResources& r, Position position) {
+    return on_menu(r, [position](PageResources& resources, const CallContext& context, QMenu& menu, MenuResource&,
+                                 const Json& args) -> CallResult {
+        auto actions = entries_argument(resources, context, args, menu);
+        if (!actions) return description_error(actions.error());
+        auto at = position(menu, args);
+        if (!at) return ops::invalid_argument(at.error().description);
+        const QList<QAction*> current = menu.actions();
+        QAction* before = *at < current.size() ? current[*at] : nullptr;
+        for (QAction* action : *actions) {
+            if (action == before) continue;
+            menu.insertAction(before, action);
+        }
+        resources.refresh_menu_bars();
+        return Json(nullptr);
+    });
+}
+
+CallResult remove_entry(PageResources& resources, const CallContext& context, QMenu& menu, MenuResource&,
+                        const Json& args) {
+    auto item = ops::number_argument(args, "item");
+    if (!item) return ops::invalid_argument(item.error().description);
+    auto entry = entry_of(resources, context, *item);
+    if (!entry) return ops::failed(entry.error().description);
+    if (!menu.actions().contains(entry->action)) return ops::failed("the item is not in that menu");
+    menu.removeAction(entry->action);
+    resources.refresh_menu_bars();
+    return Json(nullptr);
+}
+
+CallResult remove_entry_at(PageResources& resources, const CallContext&, QMenu& menu, MenuResource&,
+                           const Json& args) {
+    if (!args.contains("position") || !args["position"].is_number_unsigned()) {
+        return ops::invalid_argument("the argument \"position\" must be a whole number from 0");
+    }
+    const auto position = args["position"].get<std::uint64_t>();
+    const QList<QAction*> current = menu.actions();
+    if (position >= static_cast<std::uint64_t>(current.size())) return Json(nullptr);
+    QAction* action = current[static_cast<qsizetype>(position)];
+    const auto rid = rid_of(action);
+    menu.removeAction(action);
+    resources.refresh_menu_bars();
+    return rid ? Json(*rid) : Json(nullptr);
+}
+
+CallResult list_entries(PageResources& resources, const CallContext& context, QMenu& menu, MenuResource&,
+                        const Json&) {
+    Json items = Json::array();
+    for (QAction* action : menu.actions()) items.push_back(describe(resources, context, action));
+    return items;
+}
+
+CallResult find_entry(PageResources& resources, const CallContext& context, QMenu& menu, MenuResource&,
+                      const Json& args) {
+    auto id = ops::text_argument(args, "id");
+    if (!id) return ops::invalid_argument(id.error().description);
+    for (QAction* action : menu.actions()) {
+        Json described = describe(resources, context, action);
+        if (described.value("id", std::string()) == *id) return described;
+    }
+    return Json(nullptr);
+}
+
+CallResult popup_menu(PageResources& resources, const CallContext& context, QMenu& menu, MenuResource&,
+                      const Json& args) {
+    QtWindow* window = resources.host().find_window(context.window);
+    if (!window || !window->widget()) return ops::failed("the window is gone");
+    QPoint at = QCursor::pos();
+    if (args.contains("x") || args.contains("y")) {
+        if (!args.contains("x") || !args.contains("y") || !args["x"].is_number() || !args["y"].is_number()) {
+            return ops::invalid_argument("the arguments \"x\" and \"y\" must be numbers");
+        }
+        QWidget* origin = window->view() ? static_cast<QWidget*>(window->view()) : window->widget();
+        const double x = std::clamp(args["x"].get<double>(), -1e6, 1e6);
+        const double y = std::clamp(args["y"].get<double>(), -1e6, 1e6);
+        at = origin->mapToGlobal(QPoint(static_cast<int>(x), static_cast<int>(y)));
+    }
+    if (menu.isEmpty()) return ops::failed("the menu is empty");
+    menu.popup(at);
+    return Json(nullptr);
+}
+
+CallResult set_as_app_menu(PageResources& resources, const CallContext& context, QMenu&, MenuResource&,
+                           const Json& args) {
+    resources.app_menu = std::make_pair(std::string(context.document), args["rid"].get<std::uint64_t>());
+    resources.refresh_menu_bars();
+    return Json(nullptr);
+}
+
+// The caller's own window only: a page dresses its own window.
+CallResult set_as_window_menu(PageResources& resources, const CallContext& context, QMenu&, MenuResource&,
+                              const Json& args) {
+    resources.window_menus[std::string(context.window)] =
+        std::make_pair(std::string(context.document), args["rid"].get<std::uint64_t>());
+    resources.refresh_menu_bars();
+    return Json(nullptr);
+}
+
+// The macOS menu bar's Window and Help designations: Qt gives them no public hook here, and
+// no other platform has them.
+CallResult keep_designation(PageResources&, const CallContext&, QMenu&, MenuResource&, const Json&) {
+    return Json(nullptr);
+}
+
+CallResult entry_text(QAction& action, ItemResource*, MenuResource* menu, const Json&) {
+    const QString text = menu ? menu->menu->title() : action.text();
+    return Json(QString(text).replace(QStringLiteral("&&"), QStringLiteral("&")).toStdString());
+}
+
+CallResult set_entry_text(QAction& action, ItemResource*, MenuResource* menu, const Json& args) {
+    auto text = ops::text_argument(args, "text");
+    if (!text) return ops::invalid_argument(text.error().description);
+    if (menu) {
+        menu->menu->setTitle(menu_text(*text));
+    } else {
+        action.setText(menu_text(*text));
+    }
+    return Json(nullptr);
+}
+
+CallResult entry_enabled(QAction& action, ItemResource*, MenuResource*, const Json&) {
+    return Json(action.isEnabled());
+}
+
+CallResult set_entry_enabled(QAction& action, ItemResource*, MenuResource* menu, const Json& args) {
+    auto enabled = ops::flag_argument(args, "enabled");
+    if (!enabled) return ops::invalid_argument(enabled.error().description);
+    if (menu) menu->menu->setEnabled(*enabled);
+    action.setEnabled(*enabled);
+    return Json(nullptr);
+}
+
+CallResult entry_checked(QAction& action, ItemResource*, MenuResource*, const Json&) {
+    return Json(action.isCheckable() && action.isChecked());
+}
+
+CallResult set_entry_checked(QAction& action, ItemResource* item, MenuResource*, const Json& args) {
+    auto checked = ops::flag_argument(args, "checked");
+    if (!checked) return ops::invalid_argument(checked.error().description);
+    if (!item || item->item_kind != "check") return ops::failed("only a check item has a checked state");
+    action.setChecked(*checked);
+    return Json(nullptr);
+}
+
+CallResult entry_accelerator(QAction&, ItemResource* item, MenuResource*, const Json&) {
+    return item && !item->accelerator.empty() ? Json(item->accelerator) : Json(nullptr);
+}
+
+CallResult set_entry_accelerator(QAction&, ItemResource* item, MenuResource*, const Json& args) {
+    auto accelerator = ops::optional_argument<std::string>(args, "accelerator");
+    if (!accelerator) return ops::invalid_argument(accelerator.error().description);
+    if (!item || !item->predefined.empty()) return ops::failed("only a page's own item takes an accelerator");
+    if (Status set = set_accelerator(*item, accelerator->value_or("")); !set) {
+        return ops::invalid_argument(set.error().description);
+    }
+    return Json(nullptr);
+}
+
+CallResult set_entry_icon(PageResources& r, const CallContext& context, const Json& args) {
+    auto rid = ops::number_argument(args, "rid");
+    if (!rid) return ops::invalid_argument(rid.error().description);
+    auto icon = ops::optional_argument<std::uint64_t>(args, "icon");
+    if (!icon) return ops::invalid_argument(icon.error().description);
+    auto entry = entry_of(r, context, *rid);
+    if (!entry) return ops::failed(entry.error().description);
+    const QImage* pixels = nullptr;
+    if (*icon) {
+        auto* image = find_resource<ImageResource>(r, context, **icon);
+        if (!image) return ops::unknown_resource(ops::ResourceKind::Image, **icon);
+        pixels = &image->image;
+    }
+    QAction* action = entry->action;
+    const auto apply = [action](const QIcon& made) { action->setIcon(made); };
+    ops::Resource* holder = r.table().find(context.document, *rid);
+    Status given = make_error("this page has no menu or menu item numbered " + std::to_string(*rid));
+    if (auto* item = dynamic_cast<ItemResource*>(holder)) given = give_icon(r, context, *item, pixels, apply);
+    if (auto* menu = dynamic_cast<MenuResource*>(holder)) given = give_icon(r, context, *menu, pixels, apply);
+    if (!given) return ops::failed(given.error().description);
+    return Json(nullptr);
+}
+
+// An operation on the page's resources as a whole, not on one menu or entry.
+ops::Operation on_page(PageResources& resources, CallResult (*body)(PageResources&, const CallContext&, const Json&)) {
+    return [&resources, body](const CallContext& context, const Json& args) { return body(resources, context, args); };
+}
+
 }  // namespace
 
 void add_menu_operations(ops::OperationTable& table, PageResources& owner) {
-    PageResources* r = &owner;
-    table.add("menu.create", [r](const CallContext& context, const Json& args) -> CallResult {
-        auto rid = create_entry(*r, context, args);
-        if (!rid) return description_error(rid.error());
-        return Json(*rid);
-    });
-    table.add("menu.create_default", [r](const CallContext& context, const Json&) -> CallResult {
-        const auto item = [&](const char* name) {
-            return create_entry(*r, context, Json{{"kind", "predefined"}, {"item", name}});
-        };
-        const auto submenu = [&](const std::string& title, std::initializer_list<const char*> names) -> Result<std::uint64_t> {
-            Json items = Json::array();
-            for (const char* name : names) {
-                auto made = item(name);
-                if (!made) return made;
-                items.push_back(*made);
-            }
-            return create_entry(*r, context, Json{{"kind", "submenu"}, {"text", title}, {"items", items}});
-        };
-        std::vector<Result<std::uint64_t>> menus;
-        menus.push_back(submenu(r->host().product_name, {"about", "separator", "services", "separator", "hide",
-                                                          "hide_others", "show_all", "separator", "quit"}));
-        menus.push_back(submenu("Edit", {"undo", "redo", "separator", "cut", "copy", "paste", "select_all"}));
-        menus.push_back(submenu("Window", {"minimize", "maximize", "separator", "close_window"}));
-        Json items = Json::array();
-        for (const auto& made : menus) {
-            if (!made) return ops::failed(made.error().description);
-            items.push_back(*made);
-        }
-        auto rid = create_entry(*r, context, Json{{"kind", "menu"}, {"items", items}});
-        if (!rid) return ops::failed(rid.error().description);
-        return Json(*rid);
-    });
-
-    const auto place = [r](std::function<Result<int>(QMenu&, const Json&)> position) {
-        return on_menu(*r, [position = std::move(position)](PageResources& resources, const CallContext& context,
-                                                            QMenu& menu, MenuResource&, const Json& args) -> CallResult {
-            auto actions = entries_argument(resources, context, args, menu);
-            if (!actions) return description_error(actions.error());
-            auto at = position(menu, args);
-            if (!at) return ops::invalid_argument(at.error().description);
-            const QList<QAction*> current = menu.actions();
-            QAction* before = *at < current.size() ? current[*at] : nullptr;
-            for (QAction* action : *actions) {
-                if (action == before) continue;
-                menu.insertAction(before, action);
-            }
-            resources.refresh_menu_bars();
-            return Json(nullptr);
-        });
-    };
-    table.add("menu.append", place([](QMenu& menu, const Json&) -> Result<int> {
-                  return static_cast<int>(menu.actions().size());
-              }));
-    table.add("menu.prepend", place([](QMenu&, const Json&) -> Result<int> { return 0; }));
-    table.add("menu.insert", place([](QMenu& menu, const Json& args) -> Result<int> {
-                  if (!args.contains("position") || !args["position"].is_number_unsigned()) {
-                      return make_error("the argument \"position\" must be a whole number from 0");
-                  }
-                  const auto position = args["position"].get<std::uint64_t>();
-                  if (position > static_cast<std::uint64_t>(menu.actions().size())) {
-                      return make_error("the position is past the menu's end");
-                  }
-                  return static_cast<int>(position);
-              }));
-    table.add("menu.remove", on_menu(*r, [](PageResources& resources, const CallContext& context, QMenu& menu,
-                                            MenuResource&, const Json& args) -> CallResult {
-                  auto item = ops::number_argument(args, "item");
-                  if (!item) return ops::invalid_argument(item.error().description);
-                  auto entry = entry_of(resources, context, *item);
-                  if (!entry) return ops::failed(entry.error().description);
-                  if (!menu.actions().contains(entry->action)) return ops::failed("the item is not in that menu");
-                  menu.removeAction(entry->action);
-                  resources.refresh_menu_bars();
-                  return Json(nullptr);
-              }));
-    table.add("menu.remove_at", on_menu(*r, [](PageResources& resources, const CallContext&, QMenu& menu,
-                                               MenuResource&, const Json& args) -> CallResult {
-                  if (!args.contains("position") || !args["position"].is_number_unsigned()) {
-                      return ops::invalid_argument("the argument \"position\" must be a whole number from 0");
-                  }
-                  const auto position = args["position"].get<std::uint64_t>();
-                  const QList<QAction*> current = menu.actions();
-                  if (position >= static_cast<std::uint64_t>(current.size())) return Json(nullptr);
-                  QAction* action = current[static_cast<qsizetype>(position)];
-                  const auto rid = rid_of(action);
-                  menu.removeAction(action);
-                  resources.refresh_menu_bars();
-                  return rid ? Json(*rid) : Json(nullptr);
-              }));
-    table.add("menu.items", on_menu(*r, [](PageResources& resources, const CallContext& context, QMenu& menu,
-                                           MenuResource&, const Json&) -> CallResult {
-                  Json items = Json::array();
-                  for (QAction* action : menu.actions()) items.push_back(describe(resources, context, action));
-                  return items;
-              }));
-    table.add("menu.get", on_menu(*r, [](PageResources& resources, const CallContext& context, QMenu& menu,
-                                         MenuResource&, const Json& args) -> CallResult {
-                  auto id = ops::text_argument(args, "id");
-                  if (!id) return ops::invalid_argument(id.error().description);
-                  for (QAction* action : menu.actions()) {
-                      Json described = describe(resources, context, action);
-                      if (described.value("id", std::string()) == *id) return described;
-                  }
-                  return Json(nullptr);
-              }));
-    table.add("menu.popup", on_menu(*r, [](PageResources& resources, const CallContext& context, QMenu& menu,
-                                           MenuResource&, const Json& args) -> CallResult {
-                  QtWindow* window = resources.host().find_window(context.window);
-                  if (!window || !window->widget()) return ops::failed("the window is gone");
-                  QPoint at = QCursor::pos();
-                  if (args.contains("x") || args.contains("y")) {
-                      if (!args.contains("x") || !args.contains("y") || !args["x"].is_number() || !args["y"].is_number()) {
-                          return ops::invalid_argument("the arguments \"x\" and \"y\" must be numbers");
-                      }
-                      QWidget* origin = window->view() ? static_cast<QWidget*>(window->view()) : window->widget();
-                      const double x = std::clamp(args["x"].get<double>(), -1e6, 1e6);
-                      const double y = std::clamp(args["y"].get<double>(), -1e6, 1e6);
-                      at = origin->mapToGlobal(QPoint(static_cast<int>(x), static_cast<int>(y)));
-                  }
-                  if (menu.isEmpty()) return ops::failed("the menu is empty");
-                  menu.popup(at);
-                  return Json(nullptr);
-              }));
-    table.add("menu.set_as_app_menu", on_menu(*r, [](PageResources& resources, const CallContext& context, QMenu&,
-                                                     MenuResource&, const Json& args) -> CallResult {
-                  resources.app_menu = std::make_pair(std::string(context.document), args["rid"].get<std::uint64_t>());
-                  resources.refresh_menu_bars();
-                  return Json(nullptr);
-              }));
-    table.add("menu.set_as_window_menu", on_menu(*r, [](PageResources& resources, const CallContext& context, QMenu&,
-                                                        MenuResource&, const Json& args) -> CallResult {
-                  // The caller's own window only: a page dresses its own window.
-                  resources.window_menus[std::string(context.window)] =
-                      std::make_pair(std::string(context.document), args["rid"].get<std::uint64_t>());
-                  resources.refresh_menu_bars();
-                  return Json(nullptr);
-              }));
-    // The macOS menu bar's Window and Help designations: Qt gives them no public hook here,
-    // and no other platform has them.
-    const auto designation = [r] {
-        return on_menu(*r, [](PageResources&, const CallContext&, QMenu&, MenuResource&, const Json&) -> CallResult {
-            return Json(nullptr);
-        });
-    };
-    table.add("menu.set_as_windows_menu", designation());
-    table.add("menu.set_as_help_menu", designation());
-
-    const auto plain = [](const QString& text) { return QString(text).replace(QStringLiteral("&&"), QStringLiteral("&")).toStdString(); };
-    table.add("menu.text", on_entry(*r, [plain](QAction& action, ItemResource*, MenuResource* menu, const Json&) -> CallResult {
-                  return Json(plain(menu ? menu->menu->title() : action.text()));
-              }));
-    table.add("menu.set_text", on_entry(*r, [](QAction& action, ItemResource*, MenuResource* menu, const Json& args) -> CallResult {
-                  auto text = ops::text_argument(args, "text");
-                  if (!text) return ops::invalid_argument(text.error().description);
-                  if (menu) {
-                      menu->menu->setTitle(menu_text(*text));
-                  } else {
-                      action.setText(menu_text(*text));
-                  }
-                  return Json(nullptr);
-              }));
-    table.add("menu.is_enabled", on_entry(*r, [](QAction& action, ItemResource*, MenuResource*, const Json&) -> CallResult {
-                  return Json(action.isEnabled());
-              }));
-    table.add("menu.set_enabled", on_entry(*r, [](QAction& action, ItemResource*, MenuResource* menu, const Json& args) -> CallResult {
-                  auto enabled = ops::flag_argument(args, "enabled");
-                  if (!enabled) return ops::invalid_argument(enabled.error().description);
-                  if (menu) menu->menu->setEnabled(*enabled);
-                  action.setEnabled(*enabled);
-                  return Json(nullptr);
-              }));
-    table.add("menu.is_checked", on_entry(*r, [](QAction& action, ItemResource*, MenuResource*, const Json&) -> CallResult {
-                  return Json(action.isCheckable() && action.isChecked());
-              }));
-    table.add("menu.set_checked", on_entry(*r, [](QAction& action, ItemResource* item, MenuResource*, const Json& args) -> CallResult {
-                  auto checked = ops::flag_argument(args, "checked");
-                  if (!checked) return ops::invalid_argument(checked.error().description);
-                  if (!item || item->item_kind != "check") return ops::failed("only a check item has a checked state");
-                  action.setChecked(*checked);
-                  return Json(nullptr);
-              }));
-    table.add("menu.accelerator", on_entry(*r, [](QAction&, ItemResource* item, MenuResource*, const Json&) -> CallResult {
-                  return item && !item->accelerator.empty() ? Json(item->accelerator) : Json(nullptr);
-              }));
-    table.add("menu.set_accelerator",
-              on_entry(*r, [](QAction&, ItemResource* item, MenuResource*, const Json& args) -> CallResult {
-                  auto accelerator = ops::optional_argument<std::string>(args, "accelerator");
-                  if (!accelerator) return ops::invalid_argument(accelerator.error().description);
-                  if (!item || !item->predefined.empty()) return ops::failed("only a page's own item takes an accelerator");
-                  if (Status set = set_accelerator(*item, accelerator->value_or("")); !set) {
-                      return ops::invalid_argument(set.error().description);
-                  }
-                  return Json(nullptr);
-              }, /*refresh=*/true));
-    table.add("menu.set_icon", [r](const CallContext& context, const Json& args) -> CallResult {
-        auto rid = ops::number_argument(args, "rid");
-        if (!rid) return ops::invalid_argument(rid.error().description);
-        auto icon = ops::optional_argument<std::uint64_t>(args, "icon");
-        if (!icon) return ops::invalid_argument(icon.error().description);
-        auto entry = entry_of(*r, context, *rid);
-        if (!entry) return ops::failed(entry.error().description);
-        const QImage* pixels = nullptr;
-        if (*icon) {
-            auto* image = find_resource<ImageResource>(*r, context, **icon);
-            if (!image) return ops::unknown_resource(ops::ResourceKind::Image, **icon);
-            pixels = &image->image;
-        }
-        QAction* action = entry->action;
-        const auto apply = [action](const QIcon& made) { action->setIcon(made); };
-        ops::Resource* holder = r->table().find(context.document, *rid);
-        Status given = make_error("this page has no menu or menu item numbered " + std::to_string(*rid));
-        if (auto* item = dynamic_cast<ItemResource*>(holder)) given = give_icon(*r, context, *item, pixels, apply);
-        if (auto* menu = dynamic_cast<MenuResource*>(holder)) given = give_icon(*r, context, *menu, pixels, apply);
-        if (!given) return ops::failed(given.error().description);
-        return Json(nullptr);
-    });
+    table.add("menu.create", on_page(owner, create_menu));
+    table.add("menu.create_default", on_page(owner, create_default_menu));
+    table.add("menu.append", place_entries(owner, end_of));
+    table.add("menu.prepend", place_entries(owner, start_of));
+    table.add("menu.insert", place_entries(owner, position_argument));
+    table.add("menu.remove", on_menu(owner, remove_entry));
+    table.add("menu.remove_at", on_menu(owner, remove_entry_at));
+    table.add("menu.items", on_menu(owner, list_entries));
+    table.add("menu.get", on_menu(owner, find_entry));
+    table.add("menu.popup", on_menu(owner, popup_menu));
+    table.add("menu.set_as_app_menu", on_menu(owner, set_as_app_menu));
+    table.add("menu.set_as_window_menu", on_menu(owner, set_as_window_menu));
+    table.add("menu.set_as_windows_menu", on_menu(owner, keep_designation));
+    table.add("menu.set_as_help_menu", on_menu(owner, keep_designation));
+    table.add("menu.text", on_entry(owner, entry_text));
+    table.add("menu.set_text", on_entry(owner, set_entry_text));
+    table.add("menu.is_enabled", on_entry(owner, entry_enabled));
+    table.add("menu.set_enabled", on_entry(owner, set_entry_enabled));
+    table.add("menu.is_checked", on_entry(owner, entry_checked));
+    table.add("menu.set_checked", on_entry(owner, set_entry_checked));
+    table.add("menu.accelerator", on_entry(owner, entry_accelerator));
+    table.add("menu.set_accelerator", on_entry(owner, set_entry_accelerator, /*refresh=*/true));
+    table.add("menu.set_icon", on_page(owner, set_entry_icon));
 }
 
 }  // namespace orvanta::toolkit::qt
