@@ -187,7 +187,10 @@ class StandInSite:
             value = query.get("value", ["1"])[-1]
             max_age = query.get("max_age", ["31536000"])[-1]
             cookie = f"{name}={value}; Max-Age={max_age}; Path=/; Secure; SameSite=Lax"
-            return handler.send_body(200, "text/plain", b"ok", [("Set-Cookie", cookie)])
+            # the body is the Cookie header the request came with: what the engine's cookie
+            # store held when it sent the request
+            sent = handler.headers.get("Cookie", "").encode()
+            return handler.send_body(200, "text/plain", sent, [("Set-Cookie", cookie), ("Cache-Control", "no-store")])
         if path == "/__command":
             return self._serve_command(handler, host)
         if path == "/__trickle":
