@@ -19,12 +19,15 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "support/files.h"
 
 namespace orvanta::platform {
 namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+
+using namespace testing_files;
 
 constexpr std::size_t LIMIT = 64;
 
@@ -37,15 +40,8 @@ protected:
     }
     void TearDown() override { fs::remove_all(root_); }
 
-    fs::path put(const std::string& name, const std::string& bytes) const {
-        std::ofstream(root_ / name, std::ios::binary) << bytes;
-        return root_ / name;
-    }
-
-    static std::string content(const fs::path& path) {
-        std::ifstream in(path, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }
+    fs::path put(const std::string& name, const std::string& bytes) const { return put_file(root_ / name, bytes); }
+    static std::string content(const fs::path& path) { return file_content(path); }
 
     std::vector<std::string> names() const {
         std::vector<std::string> found;

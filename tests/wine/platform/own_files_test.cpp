@@ -2,28 +2,22 @@
 // and a write replaces the name whole and leaves no file of its own behind.
 
 #include <algorithm>
-#include <iterator>
 
 #include "support.h"
+#include "support/files.h"
 
 namespace orvanta::platform {
 namespace {
 
 using namespace testing;
+using namespace testing_files;
 
 constexpr std::size_t LIMIT = 64;
 
 class OwnFilesTest : public TempFolderTest {
 protected:
-    fs::path put(const std::string& name, const std::string& bytes) const {
-        std::ofstream(root_ / name, std::ios::binary) << bytes;
-        return root_ / name;
-    }
-
-    static std::string content(const fs::path& path) {
-        std::ifstream in(path, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }
+    fs::path put(const std::string& name, const std::string& bytes) const { return put_file(root_ / name, bytes); }
+    static std::string content(const fs::path& path) { return file_content(path); }
 
     std::vector<std::wstring> names(const fs::path& folder) const {
         std::vector<std::wstring> found;
