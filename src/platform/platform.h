@@ -115,6 +115,20 @@ struct OpenedFile {
 // or device, then reads at most max_bytes + 1 bytes if it is a regular file.
 Result<OpenedFile> read_opened_file(const std::filesystem::path& path, std::size_t max_bytes);
 
+// The shell's own files in its storage folder (the zoom levels, the answers to the pages'
+// permission requests). Whoever can write the folder can put anything under their names: a
+// link to another file, a pipe that never answers, a file of gigabytes.
+
+// The bytes of path when it is a regular file itself (no link, pipe, device or folder) of at
+// most max_bytes; an error otherwise. Never waits on a pipe and never reads past the bound.
+Result<std::string> read_own_file(const std::filesystem::path& path, std::size_t max_bytes);
+
+// Puts bytes at path as a whole: written to a new file of its own in the same folder (made if
+// missing), flushed to disk, then renamed to path. A reader finds the old bytes or the new
+// ones, never a part; whatever was at path (a link included) is replaced, never written
+// through; no temporary file stays behind, whether it succeeds or not.
+Status write_own_file(const std::filesystem::path& path, std::string_view bytes);
+
 // The name of the local channel on which the running shell of this user hears a second start
 // (a socket in a folder only the user can enter, or a pipe that only the user may open);
 // empty when the system offers no such place, and then there is no hand-over.

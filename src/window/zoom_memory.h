@@ -2,6 +2,7 @@
 // The zoom level the user chose, kept per host as browsers keep it, so that the next start
 // shows the application at that level. Stored as one small JSON object in the storage folder.
 
+#include <cstddef>
 #include <map>
 #include <string>
 #include <string_view>
@@ -9,6 +10,8 @@
 namespace orvanta::window {
 
 inline constexpr std::string_view ZOOM_LEVELS_FILE = "zoom-levels.json";
+// Far more than the levels of the few hosts the window shows; a larger file is not read.
+inline constexpr std::size_t ZOOM_LEVELS_MAX_BYTES = 64 * 1024;
 
 class ZoomMemory {
 public:

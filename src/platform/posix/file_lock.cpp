@@ -1,5 +1,6 @@
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -25,8 +26,15 @@ private:
 
 Result<std::unique_ptr<FileLock>> try_lock_file(const std::filesystem::path& path) {
     // CLOEXEC: the engine's helper processes must not carry the lock on after the shell.
-    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    // NOFOLLOW, NONBLOCK and the check below: only a regular file of that name is a lock, never
+    // what a link leads to, nor a pipe that would hold the start.
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
     if (fd < 0) return make_error("cannot open \"" + path.string() + "\": " + std::strerror(errno));
+    struct stat status {};
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        ::close(fd);
+        return make_error("\"" + path.string() + "\" is not a regular file");
+    }
     // flock, not fcntl locks: those belong to the process, so a second lock of the same
     // process would succeed, and closing any descriptor of the file would drop them.
     int rc;

@@ -94,12 +94,13 @@ Result<std::unique_ptr<RunnableApplication>> QtApplicationBuilder::build(config:
     }
     // One shell per user: a start while another shell of the user holds the web storage hands
     // its link to that one and ends. If that shell does not take it in time (stopped,
-    // hanging, ending), this one goes on, on a copy of the storage.
+    // hanging, ending), this one goes on, on a copy of the storage. A lock that cannot be
+    // taken at all is treated the same: a shell may be running on the folder without it.
     const QString identifier_text = QString::fromStdString(config.identifier);
     auto storage = WebStorage::claim(
         QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)).filePath(identifier_text));
     const QString channel = QString::fromStdString(platform::instance_channel_name(config.identifier));
-    if (storage && !*storage) {
+    if (!storage || !*storage) {
         startup::Handover handover{{}, activation_token};
         for (const auto& service : services_) {
             auto* links = dynamic_cast<DeepLinks*>(service.get());

@@ -2,12 +2,9 @@
 
 #include <QAbstractButton>
 #include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QImage>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QWebEngineNotification>
 #include <QWebEngineProfile>
 #include <algorithm>
@@ -15,6 +12,7 @@
 
 #include "toolkit/qt/qt_window.h"
 #include "toolkit/qt/shell_texts.h"
+#include "toolkit/qt/web_storage.h"
 
 namespace orvanta::toolkit::qt {
 namespace {
@@ -24,6 +22,8 @@ using permissions::WebFeature;
 
 // Next to the engine's own storage of the profile; the engine keeps no answers itself.
 constexpr const char* ANSWERS_FILE = "web-permissions.json";
+// Far more than the answers of the application's own origins, the only ones ever asked.
+constexpr std::size_t ANSWERS_MAX_BYTES = 256 * 1024;
 constexpr int LARGEST_ICON = 256;
 
 std::optional<WebFeature> web_feature(QWebEnginePage::Feature feature) {
@@ -63,10 +63,10 @@ PageFeatures::PageFeatures(const config::EmbeddedConfig& config, QWebEngineProfi
       answers_path_(QDir(profile->persistentStoragePath()).filePath(QString::fromLatin1(ANSWERS_FILE))),
       notifications_(std::move(notifications)),
       raise_window_(std::move(raise_window)) {
-    QFile file(answers_path_);
-    if (file.open(QIODevice::ReadOnly)) {
-        const QByteArray text = file.readAll();
-        kept_ = permissions::KeptAnswers::parse(std::string_view(text.constData(), static_cast<std::size_t>(text.size())));
+    // Nothing but a regular file of a bounded size is read: a link, a pipe or a huge file put
+    // there instead keeps no answers, and the user is asked again.
+    if (const auto text = platform::read_own_file(file_system_path(answers_path_), ANSWERS_MAX_BYTES)) {
+        kept_ = permissions::KeptAnswers::parse(*text);
     }
     profile->setNotificationPresenter(
         [this](std::unique_ptr<QWebEngineNotification> notification) { present(std::move(notification)); });
@@ -152,13 +152,9 @@ void PageFeatures::answered(Prompt* prompt, WebAnswer answer) {
 
 void PageFeatures::save_answers() {
     // Written whole to a new file that then replaces the old one: a crash while writing
-    // leaves the earlier answers, never half a file.
-    QDir().mkpath(QFileInfo(answers_path_).absolutePath());
-    QSaveFile file(answers_path_);
-    const std::string text = kept_.serialise();
-    if (!file.open(QIODevice::WriteOnly)) return;
-    file.write(text.data(), static_cast<qint64>(text.size()));
-    file.commit();
+    // leaves the earlier answers, never half a file. An answer that cannot be kept still
+    // holds while the shell runs.
+    static_cast<void>(platform::write_own_file(file_system_path(answers_path_), kept_.serialise()));
 }
 
 void PageFeatures::present(std::unique_ptr<QWebEngineNotification> notification) {

@@ -11,7 +11,9 @@
 
 #include <QString>
 #include <QTemporaryDir>
+#include <filesystem>
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "common/diagnostics.h"
@@ -20,14 +22,20 @@
 namespace orvanta::toolkit::qt {
 
 inline constexpr std::string_view STORAGE_IN_USE_MESSAGE = "Web depolama klasoru baska bir kabukta acik: ";
+inline constexpr std::string_view STORAGE_NOT_LOCKED_MESSAGE = "Web depolama klasoru kilitlenemedi: ";
 
 // The lock's file inside the storage folder; never copied.
 inline constexpr const char* STORAGE_LOCK_FILE = "shell.lock";
 
+// A path of Qt's in the form the platform calls take (the system's encoding of file names).
+std::filesystem::path file_system_path(const QString& path);
+
 class WebStorage {
 public:
     // The folder's lock, taken now if no other shell holds it: the lock, an empty pointer when
-    // another shell holds it, an error when there is no lock to be had (a read-only folder).
+    // another shell holds it, an error when there is no lock to be had (a read-only folder,
+    // a lock file that is no regular file). Without the lock the folder may be another
+    // shell's: the start goes on as when one holds it.
     using Claim = Result<std::unique_ptr<platform::FileLock>>;
     static Claim claim(const QString& storage_folder);
 
@@ -43,6 +51,10 @@ public:
     const QString& cache_path() const { return cache_path_; }
 
 private:
+    // Moves this shell's storage to a copy of the folder taken now; the detail of the line
+    // that says so.
+    std::string work_on_copy(const QString& storage_folder, const QString& copy_name);
+
     std::unique_ptr<platform::FileLock> lock_;
     std::unique_ptr<QTemporaryDir> copy_;
     QString storage_path_;

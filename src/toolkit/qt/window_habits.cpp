@@ -2,14 +2,11 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMainWindow>
 #include <QMouseEvent>
 #include <QNetworkInformation>
-#include <QSaveFile>
 #include <QWebEngineLoadingInfo>
 #include <QWebEnginePage>
 #include <QWebEngineScript>
@@ -18,8 +15,10 @@
 #include <cmath>
 
 #include "navigation/offline_page.h"
+#include "platform/platform.h"
 #include "toolkit/qt/menu_support.h"
 #include "toolkit/qt/shell_texts.h"
+#include "toolkit/qt/web_storage.h"
 
 namespace orvanta::toolkit::qt {
 namespace {
@@ -55,9 +54,10 @@ WindowHabits::WindowHabits(QMainWindow* window, QWebEngineView* view, QString st
     for (const window::WindowKey& key : window::WINDOW_KEYS) {
         if (auto combination = key_combination(key.accelerator)) keys_.emplace_back(*combination, key.action);
     }
-    if (QFile file(zoom_file_); file.open(QIODevice::ReadOnly)) {
-        const QByteArray text = file.read(64 * 1024);
-        zoom_memory_ = window::ZoomMemory::from_json(std::string_view(text.constData(), static_cast<std::size_t>(text.size())));
+    // Nothing but a regular file of a bounded size is read: a link, a pipe or a huge file put
+    // there instead leaves the levels at their defaults.
+    if (const auto kept = platform::read_own_file(file_system_path(zoom_file_), window::ZOOM_LEVELS_MAX_BYTES)) {
+        zoom_memory_ = window::ZoomMemory::from_json(*kept);
     }
     notice_timer_.setSingleShot(true);
     retry_timer_.setSingleShot(true);
@@ -141,13 +141,8 @@ void WindowHabits::set_zoom(double level, bool announce) {
     if (!announce) return;
     const QByteArray host = page_->url().host(QUrl::FullyEncoded).toUtf8();
     zoom_memory_.remember(std::string_view(host.constData(), static_cast<std::size_t>(host.size())), level);
-    QDir().mkpath(QFileInfo(zoom_file_).absolutePath());
-    QSaveFile file(zoom_file_);
-    if (file.open(QIODevice::WriteOnly)) {
-        file.write(QByteArray::fromStdString(zoom_memory_.to_json()));
-        // A level that cannot be kept still applies now; nobody is helped by a line about it.
-        static_cast<void>(file.commit());
-    }
+    // A level that cannot be kept still applies now; nobody is helped by a line about it.
+    static_cast<void>(platform::write_own_file(file_system_path(zoom_file_), zoom_memory_.to_json()));
     show_notice(texts::zoom_notice(window::zoom_percent(level)));
 }
 

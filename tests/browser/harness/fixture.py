@@ -36,6 +36,7 @@ DIAGNOSTIC_PREFIXES = (
     "Gecersiz gezinme hedefi: ",
     "Sayfa islemi beklenmedik bicimde sona erdi: ",
     "Web depolama klasoru baska bir kabukta acik: ",
+    "Web depolama klasoru kilitlenemedi: ",
     "Ikinci baslatmadan gelen mesaj birakildi: ",
     "APP_ORIGIN gecerli bir URL: ",
     "Qt uygulamasi calistirilirken hata olustu: ",

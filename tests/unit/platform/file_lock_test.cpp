@@ -3,13 +3,17 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/platform.h"
 
@@ -97,6 +101,38 @@ TEST_F(FileLockTest, AFolderThatIsNotThereIsAnError) {
     const auto lock = try_lock_file(root_ / "missing" / "shell.lock");
     ASSERT_FALSE(lock);
     EXPECT_NE(lock.error().description.find("cannot open"), std::string::npos);
+}
+
+// Only a regular file of that name is a lock: whatever else stands there is an error (which
+// the shell treats as a lock it cannot have), and what a link leads to is neither made nor
+// locked.
+TEST_F(FileLockTest, WhatIsNotARegularFileIsAnError) {
+    const fs::path other = root_ / "other";
+    std::ofstream(other) << "the user's own file";
+    struct Case {
+        std::string what;
+        std::function<void()> make;
+        std::string description;
+    };
+    const std::vector<Case> cases = {
+        {"folder", [&] { fs::create_directory(lock_path()); }, "Is a directory"},
+        {"link to a file", [&] { fs::create_symlink(other, lock_path()); }, "Too many levels of symbolic links"},
+        {"link to nothing", [&] { fs::create_symlink(root_ / "made", lock_path()); },
+         "Too many levels of symbolic links"},
+        {"pipe", [&] { ASSERT_EQ(mkfifo(lock_path().c_str(), 0600), 0); }, "is not a regular file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(lock_path());
+        c.make();
+        const auto taken = try_lock_file(lock_path());
+        ASSERT_FALSE(taken);
+        EXPECT_NE(taken.error().description.find(c.description), std::string::npos) << taken.error().description;
+        EXPECT_FALSE(fs::exists(root_ / "made"));
+        // the link's target stays free for anyone who locks it by its own name
+        auto target = try_lock_file(other);
+        ASSERT_TRUE(target && *target);
+    }
 }
 
 }  // namespace

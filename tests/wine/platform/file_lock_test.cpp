@@ -69,5 +69,14 @@ TEST_F(FileLockTest, AFolderThatIsNotThereIsAnError) {
     EXPECT_EQ(lock.error().description.rfind("cannot open \"", 0), 0u) << lock.error().description;
 }
 
+// Only a plain file of that name is a lock: a folder there is an error, which the shell
+// treats as a lock it cannot have.
+TEST_F(FileLockTest, AFolderInPlaceOfTheFileIsAnError) {
+    fs::create_directories(lock_path());
+    const auto lock = try_lock_file(lock_path());
+    ASSERT_FALSE(lock);
+    EXPECT_TRUE(fs::is_directory(lock_path()));
+}
+
 }  // namespace
 }  // namespace orvanta::platform
