@@ -325,6 +325,43 @@ Status QtWebView::reload() {
 
 // ---------------------------------------------------------------- QtWindow
 
+namespace {
+
+// The scripts every document of the page gets before its own, joined where they can be: the
+// engine compiles and runs each script on its own in every document (bench/README.md,
+// start-up).
+//
+// Both the page's collection and the profile's, each script running once per document
+// whichever copy comes first: each road misses documents the other reaches. The page's own
+// scripts go only to the renderer processes that hosted its frames when they were given out,
+// so with site isolation the page after one with a cross-site player frame (and such a frame
+// itself on newer engines) could start without them. The profile's go to every renderer
+// process the profile starts, but not to a process started again in the place of one that
+// died, where the page's do. Every window of the shell gets the same scripts, so the
+// profile's collection holds them once. Two scripts are made apart, not one copied: a copy
+// shares the engine's identity of the script, and a renderer told to drop the page's copy
+// would then drop the profile's too.
+void install_init_scripts(QWebEnginePage& page, QWebEngineProfile& profile, const std::vector<InitScript>& scripts) {
+    QWebEngineScriptCollection* profile_scripts = profile.scripts();
+    for (const auto& init : ops::once_per_document(ops::join_init_scripts(scripts))) {
+        const auto make = [&init](const QString& name) {
+            QWebEngineScript script;
+            script.setName(name);
+            script.setSourceCode(QString::fromStdString(init.source));
+            script.setInjectionPoint(QWebEngineScript::DocumentCreation);
+            script.setWorldId(init.world == InitScript::World::Shell ? SHELL_SCRIPT_WORLD
+                                                                     : quint32{QWebEngineScript::MainWorld});
+            script.setRunsOnSubFrames(!init.top_level_only);
+            return script;
+        };
+        page.scripts().insert(make(QStringLiteral("orvanta-init")));
+        const QWebEngineScript for_profile = make(QStringLiteral("orvanta-init-profile"));
+        if (!profile_scripts->contains(for_profile)) profile_scripts->insert(for_profile);
+    }
+}
+
+}  // namespace
+
 QtWindow::QtWindow(WindowDescription description, QWebEngineProfile* profile)
     : label_(std::move(description.label)),
       hooks_(std::move(description.hooks)),
@@ -349,38 +386,28 @@ QtWindow::QtWindow(WindowDescription description, QWebEngineProfile* profile)
 
     // The page's settings are its profile's (engine_settings.cpp).
 
-    // Joined where they can be: the engine compiles and runs each script on its own in every
-    // document, before the page's first script (bench/README.md, start-up).
-    //
-    // Both the page's collection and the profile's, each script running once per document
-    // whichever copy comes first: each road misses documents the other reaches. The page's
-    // own scripts go only to the renderer processes that hosted its frames when they were
-    // given out, so with site isolation the page after one with a cross-site player frame
-    // (and such a frame itself on newer engines) could start without them. The profile's go
-    // to every renderer process the profile starts, but not to a process started again in
-    // the place of one that died, where the page's do. Every window of the shell gets the
-    // same scripts, so the profile's collection holds them once.
-    // Two scripts made apart, not one copied: a copy shares the engine's identity of the
-    // script, and a renderer that is told to drop the page's copy then drops the profile's too.
-    QWebEngineScriptCollection* profile_scripts = profile->scripts();
-    for (const auto& init : ops::once_per_document(ops::join_init_scripts(description.init_scripts))) {
-        const auto make = [&init](const QString& name) {
-            QWebEngineScript script;
-            script.setName(name);
-            script.setSourceCode(QString::fromStdString(init.source));
-            script.setInjectionPoint(QWebEngineScript::DocumentCreation);
-            script.setWorldId(init.world == InitScript::World::Shell ? SHELL_SCRIPT_WORLD
-                                                                     : quint32{QWebEngineScript::MainWorld});
-            script.setRunsOnSubFrames(!init.top_level_only);
-            return script;
-        };
-        page_->scripts().insert(make(QStringLiteral("orvanta-init")));
-        const QWebEngineScript for_profile = make(QStringLiteral("orvanta-init-profile"));
-        if (!profile_scripts->contains(for_profile)) profile_scripts->insert(for_profile);
-    }
+    install_init_scripts(*page_, *profile, description.init_scripts);
 
     webview_ = std::make_unique<QtWebView>(label_, view_);
 
+    connect_page_hooks();
+    new EscapeFromFullScreen(this);
+
+    // The toolkit installs no drop handling of its own: the web view passes drops to the page.
+    window->setCentralWidget(view_);
+    download_strip_ = new DownloadStrip(window, view_);
+    view_->setMinimumSize(static_cast<int>(std::lround(description.min_inner_size.width)),
+                          static_cast<int>(std::lround(description.min_inner_size.height)));
+    window->resize(static_cast<int>(std::lround(inner_size_.width)),
+                   static_cast<int>(std::lround(inner_size_.height)));
+    // The Start URL is the origin and a fixed path: QUrl carries it unchanged. Should it
+    // not, the engine's error page is better than a window that silently stays blank.
+    page_->load(exact_qurl(description.initial_url)
+                    .value_or(QUrl::fromEncoded(QByteArray::fromStdString(description.initial_url.href()))));
+}
+
+// The page's signals, each turned into the window's hook or the view's own handling.
+void QtWindow::connect_page_hooks() {
     QObject::connect(page_, &QWebEnginePage::titleChanged, view_, [this](const QString& title) {
         if (hooks_.title_changed) {
             const QByteArray utf8 = title.toUtf8();
@@ -424,19 +451,6 @@ QtWindow::QtWindow(WindowDescription description, QWebEngineProfile* profile)
                          request.accept();
                          element_fullscreen(request.toggleOn());
                      });
-    new EscapeFromFullScreen(this);
-
-    // The toolkit installs no drop handling of its own: the web view passes drops to the page.
-    window->setCentralWidget(view_);
-    download_strip_ = new DownloadStrip(window, view_);
-    view_->setMinimumSize(static_cast<int>(std::lround(description.min_inner_size.width)),
-                          static_cast<int>(std::lround(description.min_inner_size.height)));
-    window->resize(static_cast<int>(std::lround(inner_size_.width)),
-                   static_cast<int>(std::lround(inner_size_.height)));
-    // The Start URL is the origin and a fixed path: QUrl carries it unchanged. Should it
-    // not, the engine's error page is better than a window that silently stays blank.
-    page_->load(exact_qurl(description.initial_url)
-                    .value_or(QUrl::fromEncoded(QByteArray::fromStdString(description.initial_url.href()))));
 }
 
 void QtWindow::show() {

@@ -118,6 +118,7 @@ private:
     // A page element in full screen (the page asked); the window's state before it, to go
     // back to. The menu's own full screen is the window's, and stays when the element leaves.
     void element_fullscreen(bool on);
+    void connect_page_hooks();
     static constexpr std::chrono::milliseconds NOTICE_TIME{3000};
     friend class EscapeFromFullScreen;
     bool element_fullscreen_ = false;
