@@ -124,4 +124,10 @@ std::string instance_channel_name(std::string_view identifier);
 // user (the channel's descriptor as the socket reports it).
 bool local_peer_is_same_user(std::intptr_t descriptor);
 
+// Whether a folder may be trusted to hold what the shell loads from it (the engine's spelling
+// dictionaries): it and every folder above it, both as named and after links, belong to root
+// or to this process's user and no one else (group, others) may write in them. False for a
+// folder that does not exist, and where the system offers no such check.
+bool is_trusted_folder(const std::filesystem::path& folder);
+
 }  // namespace orvanta::platform

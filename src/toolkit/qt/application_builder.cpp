@@ -4,8 +4,10 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QStandardPaths>
 #include <algorithm>
+#include <filesystem>
 #include <type_traits>
 
 #include "platform/platform.h"
@@ -40,8 +42,13 @@ void use_installed_dictionaries() {
         program.exists(QStringLiteral("qtwebengine_dictionaries"))) {
         return;
     }
-    const QString installed = program.absoluteFilePath(QStringLiteral("../share/orvanta-desktop/qtwebengine_dictionaries"));
-    if (QDir(installed).exists()) qputenv("QTWEBENGINE_DICTIONARIES_PATH", QDir::cleanPath(installed).toLocal8Bit());
+    // Only a folder no one but root and the user can change: the engine loads what it finds
+    // there into every page's renderer.
+    const QString installed =
+        QDir::cleanPath(program.absoluteFilePath(QStringLiteral("../share/orvanta-desktop/qtwebengine_dictionaries")));
+    if (platform::is_trusted_folder(std::filesystem::path(QFile::encodeName(installed).toStdString()))) {
+        qputenv("QTWEBENGINE_DICTIONARIES_PATH", QFile::encodeName(installed));
+    }
 }
 
 }  // namespace
