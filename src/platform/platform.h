@@ -130,4 +130,10 @@ bool local_peer_is_same_user(std::intptr_t descriptor);
 // folder that does not exist, and where the system offers no such check.
 bool is_trusted_folder(const std::filesystem::path& folder);
 
+// Runs activate with the desktop's activation token (Wayland's XDG_ACTIVATION_TOKEN) in the
+// environment, where the toolkit's Wayland support reads it, and takes it out again before
+// returning, so that programs the shell starts later never inherit it. An empty token: none is
+// there during the call. Repeated calls keep no copy of an earlier token.
+void with_activation_token(std::string_view token, const std::function<void()>& activate);
+
 }  // namespace orvanta::platform

@@ -82,6 +82,10 @@ Result<std::unique_ptr<RunnableApplication>> QtApplicationBuilder::build(config:
     register_channel_scheme(config.channel_scheme);
     add_shell_engine_switches(arguments);
     auto qapp = std::make_unique<QApplication>(argc_, argv_);
+    // Qt has read what it needs of the desktop's token while connecting to the display. The
+    // token belongs to this start alone: programs the shell starts later must not inherit it.
+    qunsetenv("XDG_ACTIVATION_TOKEN");
+    qunsetenv("DESKTOP_STARTUP_ID");
     load_qt_translations(*qapp);
     use_installed_dictionaries();
 
@@ -120,6 +124,7 @@ Result<std::unique_ptr<RunnableApplication>> QtApplicationBuilder::build(config:
     }
     auto app = std::make_unique<QtApplication>(std::move(qapp), std::move(config), std::move(services_),
                                                std::move(setup_), std::move(storage), channel);
+    app->activate_when_shown(activation_token);
     if (const auto mismatches = app->operation_mismatches(); !mismatches.empty()) {
         std::string names;
         for (const auto& name : mismatches) names += (names.empty() ? "" : ", ") + name;
