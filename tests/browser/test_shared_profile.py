@@ -256,8 +256,10 @@ class HandOverTest(SecondStartTestCase):
         for address in ("mailto:ilk@orvanta.com", "mailto:ikinci@orvanta.com"):
             self.fx.run_js(f"__ovOpenExternal({address!r}); return 'ok'")
             self.fx.wait_for_open(address)
-        self.assertEqual(self.fx.desktop.recorded_activation_tokens(),
-                         ["XDG_ACTIVATION_TOKEN=(unset) DESKTOP_STARTUP_ID=(unset)"] * 2)
+        # the handler notes its variables just after the address
+        tokens = self.fx.desktop.recorded_activation_tokens
+        self.assertTrue(wait_until(lambda: len(tokens()) == 2, scaled(10)), tokens())
+        self.assertEqual(tokens(), ["XDG_ACTIVATION_TOKEN=(unset) DESKTOP_STARTUP_ID=(unset)"] * 2)
 
     def send_handover(self, token, link=""):
         """One hand-over as a second start sends it; the shell's answer."""
