@@ -251,8 +251,12 @@ class HandOverTest(SecondStartTestCase):
     def test_the_activation_tokens_are_not_left_to_programs_the_shell_starts(self):
         self.fx.launch(env={"XDG_ACTIVATION_TOKEN": "start-token", "DESKTOP_STARTUP_ID": "start-id"})
         self.assertIsNotNone(self.fx.wait_for_report("load"), "the start page did not load")
+        mark = self.fx.mark()
         second = self.start_second("token", "orvanta://projeler/5", env={"XDG_ACTIVATION_TOKEN": "handed-over-token"})
         self.assertEqual(second.wait_exit(scaled(20)), 0)
+        # the page the link led to runs what follows
+        self.assertIsNotNone(self.fx.wait_for_report("load", after=mark,
+                                                     where=lambda r: r["page"] == f"https://{APP}/projeler/5"))
         for address in ("mailto:ilk@orvanta.com", "mailto:ikinci@orvanta.com"):
             self.fx.run_js(f"__ovOpenExternal({address!r}); return 'ok'")
             self.fx.wait_for_open(address)
