@@ -138,4 +138,16 @@ std::string instance_channel_name(std::string_view identifier);
 // user (the channel's descriptor as the socket reports it).
 bool local_peer_is_same_user(std::intptr_t descriptor);
 
+// Whether a folder may be trusted to hold what the shell loads from it (the engine's spelling
+// dictionaries): it and every folder above it, both as named and after links, belong to root
+// or to this process's user and no one else (group, others) may write in them. False for a
+// folder that does not exist, and where the system offers no such check.
+bool is_trusted_folder(const std::filesystem::path& folder);
+
+// Runs activate with the desktop's activation token (Wayland's XDG_ACTIVATION_TOKEN) in the
+// environment, where the toolkit's Wayland support reads it, and takes it out again before
+// returning, so that programs the shell starts later never inherit it. An empty token: none is
+// there during the call. Repeated calls keep no copy of an earlier token.
+void with_activation_token(std::string_view token, const std::function<void()>& activate);
+
 }  // namespace orvanta::platform

@@ -89,7 +89,21 @@ std::string merge_engine_switches(std::optional<std::string_view> environment,
         const auto marker = std::find_if(arguments.begin() + (arguments.empty() ? 0 : 1), arguments.end(),
                                          [](const std::string& a) { return equal_ignoring_case(a, WEB_ENGINE_ARGS); });
         if (marker != arguments.end()) tokens.assign(marker + 1, arguments.end());
+        // The variable has no way to spell a quote: one inside an argument is left out, so
+        // that it cannot open a quote that swallows what follows.
+        for (auto& token : tokens) token.erase(std::remove(token.begin(), token.end(), '"'), token.end());
         for (const auto& token : tokens) text += (text.empty() ? "" : " ") + quoted(token);
+    }
+    // The engine reads everything after a quote that is never closed as one part, blanks and
+    // all, so a switch added after it would become part of the user's last one. The text is
+    // written again from the parts the engine reads from it alone: the user's switches mean
+    // what they meant, and ours stand on their own.
+    if (std::count(text.begin(), text.end(), '"') % 2 != 0) {
+        tokens = split_engine_switches(text);
+        text.clear();
+        for (const auto& token : tokens) {
+            if (!token.empty()) text += (text.empty() ? "" : " ") + quoted(token);
+        }
     }
     if (text.find_first_not_of(' ') == std::string::npos) text.clear();
 

@@ -29,7 +29,8 @@ std::span<const EngineSwitch> shell_engine_switches();
 // from the command line after "--webEngineArgs". Given that variable (nullopt: not set) and
 // the process's arguments (the program first), the variable's new text: what the user gave,
 // by either road, with the shell's switches merged in. The user's text is kept as written
-// wherever nothing is merged into it.
+// wherever nothing is merged into it, except that a text which leaves a quote open is written
+// again with it closed (as the engine reads it), so that nothing added can fall inside it.
 std::string merge_engine_switches(std::optional<std::string_view> environment,
                                   std::span<const std::string> arguments, std::span<const EngineSwitch> own);
 

@@ -77,6 +77,23 @@ class UserSwitchesTest(SiteIsolationTest):
         self.assertEqual(self.steady_renderer_count(), 1)
 
 
+class UnclosedQuoteTest(SiteIsolationTest):
+    # A user's text that leaves a quote open: the engine would read the rest, the shell's
+    # --site-per-process included, as part of the user's last switch. Isolation stays on, and
+    # the user's switch reaches the engine as the engine reads it (its list of the switches it
+    # started with).
+    fixture_options = {"engine_flags": ('--user-agent="Orvanta test agent',)}
+
+    test_the_application_page_alone_has_one_renderer = None
+
+    def test_each_video_player_frame_runs_in_a_renderer_of_its_own(self):
+        super().test_each_video_player_frame_runs_in_a_renderer_of_its_own()
+        switches = [line.split("*", 1)[1].strip() for line in self.fx.stderr_text().splitlines()
+                    if line.lstrip().startswith("*  ")]
+        self.assertIn("user-agent Orvanta test agent", switches)
+        self.assertIn("site-per-process", switches)
+
+
 class ContentTest(StartPageTestCase):
     def test_an_application_page_cannot_fetch_a_file_address(self):
         outcomes = json.loads(self.fx.run_js("""

@@ -7,14 +7,17 @@ context menu."""
 import json
 import os
 import re
+import shutil
 import subprocess
+import tempfile
 import time
 import unittest
+from xml.sax.saxutils import escape
 
 from gi.repository import GLib
 from Xlib import display as xdisplay
 
-from harness import WAYLAND, ShellTestCase, needs_x, scaled
+from harness import WAYLAND, ShellTestCase, config, needs_x, proctree, scaled
 from harness.accessibility import (ROOT, STATE_SHOWING, AccessibilityBusStandIn, EventRegistryStandIn,
                                    ShellAccessibility)
 from harness.display import Geometry
@@ -538,6 +541,124 @@ class PromptLanguageTest(AccessibleFeaturesTestCase):
         except GLib.Error:
             pass  # a window still being built
         return None
+
+
+class InstalledLayout:
+    """A copy of the shell binary as an installation lays it out: <root>/bin/orvanta-desktop with
+    Qt catalogues of its own in bin/translations, and the spelling dictionaries in
+    <root>/share/orvanta-desktop/qtwebengine_dictionaries. Made beside the build's binary, in
+    folders only root and the user can change (a folder under /tmp never is)."""
+
+    def __init__(self, test):
+        built = config.binary()
+        self.root = tempfile.mkdtemp(prefix="installed-layout-", dir=os.path.dirname(os.path.abspath(built)))
+        test.addCleanup(self.remove)
+        os.chmod(self.root, 0o755)
+        self.bin = os.path.join(self.root, "bin")
+        self.translations = os.path.join(self.bin, "translations")
+        self.share = os.path.join(self.root, "share", "orvanta-desktop")
+        self.dictionaries = os.path.join(self.share, "qtwebengine_dictionaries")
+        for folder in (self.translations, self.dictionaries):
+            os.makedirs(folder, mode=0o755)
+        self.binary = os.path.join(self.bin, "orvanta-desktop")
+        shutil.copy2(built, self.binary)
+        built_dictionaries = os.path.join(os.path.dirname(os.path.abspath(built)), "qtwebengine_dictionaries")
+        for name in os.listdir(built_dictionaries):
+            shutil.copy2(os.path.join(built_dictionaries, name), self.dictionaries)
+
+    def add_qt_catalogue(self, name, context, source, translation):
+        """A compiled Qt catalogue (name: "qtwebengine_fr") holding one translated text."""
+        ts = os.path.join(self.root, name + ".ts")
+        with open(ts, "w", encoding="utf-8") as f:
+            f.write('<?xml version="1.0" encoding="utf-8"?>\n<!DOCTYPE TS>\n<TS version="2.1">\n'
+                    f"<context><name>{escape(context)}</name><message><source>{escape(source)}</source>"
+                    f"<translation>{escape(translation)}</translation></message></context>\n</TS>\n")
+        subprocess.run([LRELEASE, "-silent", ts, "-qm", os.path.join(self.translations, name + ".qm")], check=True)
+
+    def remove(self):
+        for folder, _, _ in os.walk(self.root):
+            os.chmod(folder, 0o755)
+        shutil.rmtree(self.root, ignore_errors=True)
+
+
+LRELEASE = "/usr/lib/qt6/bin/lrelease"
+# A Qt catalogue that holds a text of the shell's: markup in place of its words.
+MARKUP_QUESTION = "<b>SAHTE</b> %1"
+
+
+class PromptCatalogueTest(AccessibleFeaturesTestCase):
+    """The prompt's words are the shell's own wherever it has a catalogue for the language, and
+    whatever reaches the prompt is shown as written, markup included."""
+
+    ROWS = (
+        # LANG, Qt catalogue beside the binary, the question a screen reader reads
+        ("tr_TR.UTF-8", "qtwebengine_tr", "app.orvanta.com bildirim göstermek istiyor"),
+        ("fr_FR.UTF-8", "qtwebengine_fr", "<b>SAHTE</b> app.orvanta.com"),
+    )
+
+    def test_the_shells_words_come_first_and_markup_is_shown_as_written(self):
+        layout = InstalledLayout(self)
+        for _, catalogue, _ in self.ROWS:
+            layout.add_qt_catalogue(catalogue, "PermissionPrompt", "%1 wants to show notifications", MARKUP_QUESTION)
+        self.fx.binary = layout.binary
+        for lang, _, question in self.ROWS:
+            with self.subTest(lang=lang):
+                self.open_page(env=dict(ACCESSIBLE_ENV, LANG=lang, LC_ALL="", LC_MESSAGES="", LANGUAGE=""))
+                a11y = ShellAccessibility(self.fx.bus.address, self.fx.shell.pid, scaled(20))
+                self.addCleanup(a11y.close)
+                self.ask("notifications")
+                shown = wait_until(lambda: PromptLanguageTest.prompt_texts(a11y), scaled(20), interval=0.3)
+                self.assertIsNotNone(shown, "no permission prompt appeared")
+                _, labels, _ = shown
+                self.assertIn(question, labels)
+
+
+class DictionariesFolderTest(FeaturesTestCase):
+    """The installed dictionaries folder is handed to the engine only when no one but root and
+    the user can change it or a folder above it."""
+
+    def dictionary_folders_open(self):
+        """The folders of the spelling dictionaries the shell's processes hold open."""
+        folders = set()
+        for pid in proctree.tree(self.fx.shell.pid):
+            try:
+                descriptors = os.listdir(f"/proc/{pid}/fd")
+            except OSError:
+                continue
+            for fd in descriptors:
+                try:
+                    target = os.readlink(f"/proc/{pid}/fd/{fd}")
+                except OSError:
+                    continue
+                if target.endswith(".bdic"):
+                    folders.add(os.path.dirname(target))
+        return folders
+
+    def test_only_a_folder_no_one_else_can_change_is_used(self):
+        layout = InstalledLayout(self)
+        self.fx.binary = layout.binary
+        rows = (
+            # what is changed, (folder, mode), whether the engine uses the folder
+            ("nothing", None, True),
+            ("the folder writable by others", (layout.dictionaries, 0o757), False),
+            ("a parent writable by the group", (layout.share, 0o775), False),
+        )
+        for what, change, used in rows:
+            with self.subTest(what):
+                for folder in (layout.share, layout.dictionaries):
+                    os.chmod(folder, 0o755)
+                if change:
+                    os.chmod(*change)
+                self.open_page()
+                # the engine opens its dictionaries once a text field is checked
+                self.fx.click_element("speller")
+                self.fx.type_text(MISSPELT + " ")
+                if used:
+                    self.assertTrue(wait_until(lambda: self.dictionary_folders_open() == {layout.dictionaries},
+                                               scaled(20), interval=0.3), self.dictionary_folders_open())
+                else:
+                    time.sleep(scaled(GRACE_SECONDS))
+                    self.assertEqual(self.dictionary_folders_open(), set())
 
 
 # The shell's notices over the window, in the user's language: a new zoom level (Turkish puts

@@ -9,9 +9,11 @@ folder holds what the first stored, intact, for the next start."""
 
 import json
 import os
+import select
 import signal
 import socket
 import stat
+import threading
 import time
 import unittest
 
@@ -36,11 +38,12 @@ class SecondStartTestCase(ShellTestCase):
         self.tmp_of[name] = folder
         return {"TMPDIR": folder}
 
-    def start_second(self, name, *args):
+    def start_second(self, name, *args, env=None):
         """A second shell next to the fixture's own, with the same user account."""
         run_dir = os.path.join(self.fx.tmp, f"second{len(self.fx.runs)}")
         os.makedirs(run_dir)
-        shell = ShellProcess([self.fx.binary, *args], self.fx.shell_env(self.temp_env(name)), run_dir)
+        shell = ShellProcess([self.fx.binary, *args], self.fx.shell_env({**self.temp_env(name), **(env or {})}),
+                             run_dir)
         self.fx.runs.append(shell)  # ended with the fixture, whatever happens
         return shell
 
@@ -244,6 +247,129 @@ class HandOverTest(SecondStartTestCase):
         dropped = [line for line in self.fx.diagnostic_lines() if line.startswith(DROPPED)]
         self.assertGreaterEqual(len(dropped), 4, self.fx.diagnostic_lines())
         self.assertTrue(self.fx.shell.running())
+
+    def test_the_activation_tokens_are_not_left_to_programs_the_shell_starts(self):
+        self.fx.launch(env={"XDG_ACTIVATION_TOKEN": "start-token", "DESKTOP_STARTUP_ID": "start-id"})
+        self.assertIsNotNone(self.fx.wait_for_report("load"), "the start page did not load")
+        mark = self.fx.mark()
+        second = self.start_second("token", "orvanta://projeler/5", env={"XDG_ACTIVATION_TOKEN": "handed-over-token"})
+        self.assertEqual(second.wait_exit(scaled(20)), 0)
+        # the page the link led to runs what follows
+        self.assertIsNotNone(self.fx.wait_for_report("load", after=mark,
+                                                     where=lambda r: r["page"] == f"https://{APP}/projeler/5"))
+        for address in ("mailto:ilk@orvanta.com", "mailto:ikinci@orvanta.com"):
+            self.fx.run_js(f"__ovOpenExternal({address!r}); return 'ok'")
+            self.fx.wait_for_open(address)
+        # the handler notes its variables just after the address
+        tokens = self.fx.desktop.recorded_activation_tokens
+        self.assertTrue(wait_until(lambda: len(tokens()) == 2, scaled(10)), tokens())
+        self.assertEqual(tokens(), ["XDG_ACTIVATION_TOKEN=(unset) DESKTOP_STARTUP_ID=(unset)"] * 2)
+
+    def send_handover(self, token, link=""):
+        """One hand-over as a second start sends it; the shell's answer."""
+        message = json.dumps({"link": link, "activation_token": token,
+                              "deadline_ms": int(time.time() * 1000) + 60000}).encode() + b"\n"
+        with socket.socket(socket.AF_UNIX, socket.SOCK_STREAM) as client:
+            client.settimeout(scaled(5))
+            client.connect(self.channel())
+            client.sendall(message)
+            return client.recv(64)
+
+    def test_many_hand_overs_with_large_tokens_keep_no_memory(self):
+        self.start_first()
+
+        def resident_kib():
+            with open(f"/proc/{self.fx.shell.pid}/status") as f:
+                return int(next(line for line in f if line.startswith("VmRSS:")).split()[1])
+
+        def hand_over(count, start):
+            for i in range(start, start + count):
+                # every token another, each 15 KB
+                self.assertEqual(self.send_handover(f"{i:08d}-" + "t" * (15 * 1024)), b"taken\n")
+
+        hand_over(200, 0)  # the first ones warm up what any hand-over uses
+        before = resident_kib()
+        hand_over(3000, 200)
+        grown = (resident_kib() - before) / 1024
+        print(f"{self.id()}: 3000 hand-overs of 15 KB tokens: resident memory grew {grown:.1f} MiB")
+        # each one kept would be 15 KB: 44 MiB in all
+        self.assertLess(grown, 10)
+        self.assertTrue(self.fx.shell.running())
+        self.assertEqual(self.fx.diagnostic_lines(), [])
+
+    def test_idle_local_clients_do_not_keep_a_second_start_out(self):
+        self.start_first()
+        for idle_count in (8, 40):
+            with self.subTest(idle=idle_count):
+                idle = IdleClients(self.channel(), idle_count)
+                self.addCleanup(idle.stop)
+                # each connected once (more than the shell serves at once cannot all stay)
+                self.assertTrue(wait_until(lambda: idle.connections >= idle_count, scaled(10)),
+                                "the idle clients did not all connect")
+                mark = self.fx.mark()
+                started = time.monotonic()
+                second = self.start_second(f"idle-{idle_count}", f"orvanta://projeler/{idle_count}")
+                self.assertEqual(second.wait_exit(scaled(30)), 0)
+                took = time.monotonic() - started
+                windows = self.windows_of(second)
+                print(f"{self.id()}: with {idle_count} idle clients the second start ended after {took:.2f} s, "
+                      f"windows of its own: {len(windows)}")
+                self.assertEqual(windows, [], "the second start opened a window of its own")
+                self.assertIsNotNone(self.fx.wait_for_report(
+                    "load", after=mark, where=lambda r: r["page"] == f"https://{APP}/projeler/{idle_count}"),
+                    "the running shell did not take the link")
+                self.assertEqual([line for line in second.diagnostic_lines() if line.startswith(IN_USE)], [])
+                idle.stop()
+        self.assertTrue(self.fx.shell.running())
+
+
+class IdleClients:
+    """count connections to the channel that never send anything, each made again a moment
+    after the shell closes it, as a local process bent on keeping a second start out would."""
+
+    def __init__(self, path, count):
+        self.path = path
+        self.sockets = [None] * count
+        self.connections = 0
+        self.stopping = threading.Event()
+        self.thread = threading.Thread(target=self._run, daemon=True)
+        self.thread.start()
+
+    def _connect(self, index):
+        client = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        try:
+            client.connect(self.path)
+        except OSError:
+            client.close()
+            client = None
+        else:
+            self.connections += 1
+        self.sockets[index] = client
+
+    def _run(self):
+        while not self.stopping.is_set():
+            for index, client in enumerate(self.sockets):
+                if client is None:
+                    self._connect(index)
+            live = [c for c in self.sockets if c is not None]
+            readable, _, _ = select.select(live, [], [], 0.05) if live else ([], [], [])
+            for client in readable:
+                try:
+                    closed = client.recv(64) == b""
+                except OSError:
+                    closed = True
+                if closed:
+                    client.close()
+                    self.sockets[self.sockets.index(client)] = None
+            if readable:
+                time.sleep(0.2)  # a moment before connecting again
+        for client in self.sockets:
+            if client is not None:
+                client.close()
+
+    def stop(self):
+        self.stopping.set()
+        self.thread.join(scaled(5))
 
 
 if __name__ == "__main__":

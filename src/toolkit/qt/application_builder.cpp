@@ -4,8 +4,10 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QStandardPaths>
 #include <algorithm>
+#include <filesystem>
 #include <type_traits>
 
 #include "platform/platform.h"
@@ -40,8 +42,13 @@ void use_installed_dictionaries() {
         program.exists(QStringLiteral("qtwebengine_dictionaries"))) {
         return;
     }
-    const QString installed = program.absoluteFilePath(QStringLiteral("../share/orvanta-desktop/qtwebengine_dictionaries"));
-    if (QDir(installed).exists()) qputenv("QTWEBENGINE_DICTIONARIES_PATH", QDir::cleanPath(installed).toLocal8Bit());
+    // Only a folder no one but root and the user can change: the engine loads what it finds
+    // there into every page's renderer.
+    const QString installed =
+        QDir::cleanPath(program.absoluteFilePath(QStringLiteral("../share/orvanta-desktop/qtwebengine_dictionaries")));
+    if (platform::is_trusted_folder(std::filesystem::path(QFile::encodeName(installed).toStdString()))) {
+        qputenv("QTWEBENGINE_DICTIONARIES_PATH", QFile::encodeName(installed));
+    }
 }
 
 }  // namespace
@@ -75,6 +82,10 @@ Result<std::unique_ptr<RunnableApplication>> QtApplicationBuilder::build(config:
     register_channel_scheme(config.channel_scheme);
     add_shell_engine_switches(arguments);
     auto qapp = std::make_unique<QApplication>(argc_, argv_);
+    // Qt has read what it needs of the desktop's token while connecting to the display. The
+    // token belongs to this start alone: programs the shell starts later must not inherit it.
+    qunsetenv("XDG_ACTIVATION_TOKEN");
+    qunsetenv("DESKTOP_STARTUP_ID");
     load_qt_translations(*qapp);
     use_installed_dictionaries();
 
@@ -114,6 +125,7 @@ Result<std::unique_ptr<RunnableApplication>> QtApplicationBuilder::build(config:
     }
     auto app = std::make_unique<QtApplication>(std::move(qapp), std::move(config), std::move(services_),
                                                std::move(setup_), std::move(storage), channel);
+    app->activate_when_shown(activation_token);
     if (const auto mismatches = app->operation_mismatches(); !mismatches.empty()) {
         std::string names;
         for (const auto& name : mismatches) names += (names.empty() ? "" : ", ") + name;

@@ -13,8 +13,10 @@
 namespace orvanta::toolkit::qt {
 namespace {
 
-// Clients served at once; more are closed at once. A second start needs one.
-constexpr int MAX_CLIENTS = 8;
+// Clients served at once. When all are taken, the one that has waited longest without a whole
+// message makes room for the newest: a second start sends its message as soon as it is
+// connected, so clients that connect and send nothing cannot keep it out.
+constexpr std::size_t MAX_CLIENTS = 32;
 // How long a client may take to send its message.
 constexpr int CLIENT_DEADLINE_MS = startup::HANDOVER_WAIT_MS;
 
@@ -47,13 +49,14 @@ bool InstanceServer::listen() {
 
 void InstanceServer::accept() {
     while (QLocalSocket* client = server_->nextPendingConnection()) {
-        if (clients_ >= MAX_CLIENTS || !platform::local_peer_is_same_user(client->socketDescriptor())) {
+        if (!platform::local_peer_is_same_user(client->socketDescriptor())) {
             client->abort();
             client->deleteLater();
             continue;
         }
-        ++clients_;
-        QObject::connect(client, &QObject::destroyed, this, [this] { --clients_; });
+        if (clients_.size() >= MAX_CLIENTS) drop(clients_.front(), "made room for a newer connection");
+        clients_.push_back(client);
+        QObject::connect(client, &QObject::destroyed, this, [this, client] { forget(client); });
         QObject::connect(client, &QLocalSocket::disconnected, client, &QObject::deleteLater);
         QObject::connect(client, &QLocalSocket::readyRead, this, [this, client] { read(client); });
         QTimer::singleShot(CLIENT_DEADLINE_MS, client, [this, client] { drop(client, "no whole message in time"); });
@@ -85,6 +88,7 @@ void InstanceServer::read(QLocalSocket* client) {
         return;
     }
     // Answered once and closed: a second message on the same connection is not read.
+    forget(client);
     finish(client);
     client->write(startup::HANDOVER_TAKEN.data(), static_cast<qint64>(startup::HANDOVER_TAKEN.size()));
     client->flush();
@@ -92,7 +96,12 @@ void InstanceServer::read(QLocalSocket* client) {
     taken_(*handover);
 }
 
+void InstanceServer::forget(QLocalSocket* client) {
+    clients_.erase(std::remove(clients_.begin(), clients_.end(), client), clients_.end());
+}
+
 void InstanceServer::drop(QLocalSocket* client, const std::string& reason) {
+    forget(client);
     if (!finish(client)) return;
     diagnostics_.write_line(startup::HANDOVER_DROPPED_MESSAGE, reason);
     client->abort();

@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QString>
 #include <functional>
+#include <vector>
 
 #include "common/diagnostics.h"
 #include "startup/handover.h"
@@ -30,12 +31,14 @@ private:
     void accept();
     void read(QLocalSocket* client);
     void drop(QLocalSocket* client, const std::string& reason);
+    // Takes a client out of the ones being served; it no longer holds a place.
+    void forget(QLocalSocket* client);
 
     QString name_;
     Taken taken_;
     Diagnostics& diagnostics_;
     QLocalServer* server_ = nullptr;
-    int clients_ = 0;
+    std::vector<QLocalSocket*> clients_;  // being served, oldest first
 };
 
 // The second start's side: hands the message to the shell listening on name. True once that

@@ -114,6 +114,8 @@ void PageFeatures::requested(QWebEnginePage* page, QWidget* owner, const QUrl& o
 
     const QString question = texts::permission_question(QString::fromStdString(requester->host_text()), *known);
     auto* box = new QMessageBox(QMessageBox::Question, texts::permission_title(), question, QMessageBox::NoButton, owner);
+    // Shown as written: a host name or a translation holding markup is text, never rendered.
+    box->setTextFormat(Qt::PlainText);
     QPushButton* allow = box->addButton(texts::permission_allow(), QMessageBox::AcceptRole);
     QPushButton* block = box->addButton(texts::permission_block(), QMessageBox::RejectRole);
     // Escape and the close button both mean Block; Enter alone does not grant anything.

@@ -173,11 +173,11 @@ void QtApplication::bring_to_front(const std::string& activation_token) {
         QMainWindow* widget = window->widget();
         if (!widget) continue;
         // Wayland's activation takes the token the desktop gave the start the user made, so
-        // that focus-stealing prevention lets the window through; Qt reads it from here.
-        if (!activation_token.empty()) qputenv("XDG_ACTIVATION_TOKEN", QByteArray::fromStdString(activation_token));
+        // that focus-stealing prevention lets the window through. Qt reads it from the
+        // environment, which holds it only while the window is activated.
         if (widget->isMinimized()) widget->showNormal();
         widget->raise();
-        widget->activateWindow();
+        platform::with_activation_token(activation_token, [widget] { widget->activateWindow(); });
         return;
     }
 }
@@ -207,6 +207,7 @@ int QtApplication::run() {
         // one: showing a window costs the main thread tens of milliseconds, which then falls
         // between the engine's first navigation steps instead of before them (bench/README.md).
         for (auto& [label, window] : windows_) window->show();
+        if (!start_token_.empty()) bring_to_front(std::exchange(start_token_, {}));
     });
     return QApplication::exec();
 }

@@ -60,6 +60,10 @@ public:
     DeepLinks& deep_links() override { return *deep_links_; }
     void run_later(std::chrono::milliseconds delay, std::function<void()> task) override;
 
+    // The desktop's activation token for this start: the first window is activated with it
+    // once the set-up step has shown it.
+    void activate_when_shown(std::string activation_token) { start_token_ = std::move(activation_token); }
+
     // Operations the catalogue and this toolkit disagree on; empty in a sound build.
     std::vector<std::string> operation_mismatches() const { return operations_.mismatches_with_catalogue(); }
 
@@ -113,6 +117,7 @@ private:
     std::vector<QPointer<QWebEngineDownloadRequest>> running_downloads_;
     std::unique_ptr<platform::LauncherProgress> launcher_;
     std::unique_ptr<InstanceServer> instance_;
+    std::string start_token_;
     int launcher_percent_ = -1;  // last shown; -1: hidden
 };
 

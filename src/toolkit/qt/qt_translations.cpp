@@ -30,13 +30,15 @@ bool install(QCoreApplication& app, const QLocale& locale, const QString& catalo
 
 void load_qt_translations(QCoreApplication& app) {
     const QLocale locale;
-    // English is the language of the sources: a locale without a catalogue sees them as written.
-    install(app, locale, QStringLiteral("orvanta"), {QString::fromLatin1(OWN_CATALOGUES)});
     const QStringList folders{QLibraryInfo::path(QLibraryInfo::TranslationsPath),
                               QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("translations"))};
     for (const QString& catalogue : {QStringLiteral("qtbase"), QStringLiteral("qtwebengine")}) {
         install(app, locale, catalogue, folders);
     }
+    // Installed last, so searched first: a catalogue of Qt's that happens to hold one of the
+    // shell's texts never speaks for the shell. English is the language of the sources: a
+    // locale without a catalogue of ours sees them as written.
+    install(app, locale, QStringLiteral("orvanta"), {QString::fromLatin1(OWN_CATALOGUES)});
 }
 
 }  // namespace orvanta::toolkit::qt

@@ -23,6 +23,8 @@ out=""
 for a in "$@"; do out="$out$a
 "; done
 printf '%s' "$out" >> '{log}'
+# and the desktop's activation tokens it inherited, one line a start
+printf '%s\n' "XDG_ACTIVATION_TOKEN=${XDG_ACTIVATION_TOKEN-(unset)} DESKTOP_STARTUP_ID=${DESKTOP_STARTUP_ID-(unset)}" >> '{tokens}'
 """
 
 
@@ -41,6 +43,7 @@ class DesktopEnv:
         self.downloads = os.path.join(self.home, "Downloads")
         self.bin_dir = os.path.join(self.root, "bin")
         self.open_log = os.path.join(self.root, "opened.log")
+        self.token_log = os.path.join(self.root, "opened-tokens.log")
         self.recorder = os.path.join(self.bin_dir, "record-open")
         self.unhandled = set(unhandled)
         self.broken_handler = broken_handler
@@ -61,7 +64,8 @@ class DesktopEnv:
                 os.symlink("/usr/share/" + sub, link)
 
         with open(self.recorder, "w") as f:
-            f.write(_RECORDER.replace("{log}", self.open_log.replace("'", "'\\''")))
+            f.write(_RECORDER.replace("{log}", self.open_log.replace("'", "'\\''"))
+                    .replace("{tokens}", self.token_log.replace("'", "'\\''")))
         os.chmod(self.recorder, os.stat(self.recorder).st_mode | stat.S_IXUSR | stat.S_IXGRP | stat.S_IXOTH)
         open(self.open_log, "a").close()
 
@@ -103,6 +107,13 @@ class DesktopEnv:
 
     def recorded_opens(self):
         with open(self.open_log, encoding="utf-8", errors="replace") as f:
+            return [line for line in f.read().split("\n") if line]
+
+    def recorded_activation_tokens(self):
+        """Per start of the recording program: the activation variables it inherited."""
+        if not os.path.exists(self.token_log):
+            return []
+        with open(self.token_log, encoding="utf-8", errors="replace") as f:
             return [line for line in f.read().split("\n") if line]
 
     def storage_dir(self, identifier="app.orvanta.desktop"):

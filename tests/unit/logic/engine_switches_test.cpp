@@ -1,5 +1,6 @@
 #include "toolkit/engine_switches.h"
 
+#include <algorithm>
 #include <array>
 #include <filesystem>
 #include <fstream>
@@ -51,6 +52,8 @@ TEST(EngineSwitches, ShellSwitchesJoinTheUsers) {
         {"the program's own name is no marker", std::nullopt, {"--webEngineArgs", "--lang=tr"}, OURS},
         {"with the variable set the engine ignores the command line, and so does the merge", "--lang=en",
          {"orvanta-desktop", "--webEngineArgs", "--lang=tr"}, "--lang=en " + OURS},
+        {"a quote in a command-line switch cannot leave the text open", std::nullopt,
+         {"orvanta-desktop", "--webEngineArgs", R"(--user-agent=A"B)", "--lang=tr"}, "--user-agent=AB --lang=tr " + OURS},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -81,6 +84,37 @@ TEST(EngineSwitches, ListSwitchesCarryTheUsersItems) {
     }
 }
 
+TEST(EngineSwitches, AQuoteTheUserLeftOpenSwallowsNothingOfOurs) {
+    // The engine reads from an unclosed quote to the end as one part, blanks included; the
+    // user's parts must come out as the engine reads the user's text alone, and ours on their own.
+    const std::pair<const char*, std::string> cases[] = {
+        {R"(--user-agent="A B)", R"("--user-agent=A B" )" + OURS},
+        {R"(--lang=tr "--user-agent=A B)", R"(--lang=tr "--user-agent=A B" )" + OURS},
+        {R"(--lang=tr ")", "--lang=tr " + OURS},
+        {R"(")", OURS},
+        {R"(--x="a b" --y="c)", R"("--x=a b" --y=c )" + OURS},
+        {R"("--disable-site-isolation-trials)",
+         "--disable-site-isolation-trials --disable-features=SpareRendererForSitePerProcess"},
+        {R"(--disable-features=A --user-agent="x)",
+         "--disable-features=A --user-agent=x --site-per-process --disable-features=A,SpareRendererForSitePerProcess"},
+    };
+    for (const auto& [given, expected] : cases) {
+        SCOPED_TRACE(given);
+        const std::string merged = merge_engine_switches(given, Args{"orvanta-desktop"}, shell_engine_switches());
+        EXPECT_EQ(merged, expected);
+        // What the engine makes of the result: the user's parts first, unchanged, then ours.
+        const std::vector<std::string> users = split_engine_switches(given);
+        const std::vector<std::string> read = split_engine_switches(merged);
+        std::vector<std::string> users_kept;
+        for (const auto& part : users) {
+            if (!part.empty()) users_kept.push_back(part);
+        }
+        ASSERT_GE(read.size(), users_kept.size());
+        EXPECT_TRUE(std::equal(users_kept.begin(), users_kept.end(), read.begin()));
+        EXPECT_EQ(std::count(merged.begin(), merged.end(), '"') % 2, 0);
+    }
+}
+
 TEST(EngineSwitches, SplitsAsTheEngineDoes) {
     const std::pair<const char*, std::vector<std::string>> cases[] = {
         {"", {}},
@@ -88,6 +122,8 @@ TEST(EngineSwitches, SplitsAsTheEngineDoes) {
         {R"(--x="a b" c)", {"--x=a b", "c"}},
         {R"("--x=a b")", {"--x=a b"}},
         {R"(a"b c"d)", {"ab cd"}},
+        {R"(a "b c)", {"a", "b c"}},
+        {R"(a "b c" ")", {"a", "b c"}},
     };
     for (const auto& [text, parts] : cases) {
         SCOPED_TRACE(text);
