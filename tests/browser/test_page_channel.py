@@ -478,16 +478,19 @@ class HostilePageTest(ChannelTestCase):
             await window.__ovInvoke('event.listen', {event: 'demo:stopped'});
             window.stop();
             const name = await window.__ovInvoke('app.name').catch(e => e.code);
-            await window.__ovInvoke('event.emit', {event: 'demo:stopped', payload: 'after stop'});
+            const emit = (payload) => window.__ovInvoke('event.emit', {event: 'demo:stopped', payload: payload})
+                .then(() => null, e => e.code);
+            const emitted = [await emit('after stop')];
             await new Promise(resolve => setTimeout(resolve, 500));
             window.stop();
             await new Promise(resolve => setTimeout(resolve, 4000));
             const later = await window.__ovInvoke('app.name').catch(e => e.code);
-            await window.__ovInvoke('event.emit', {event: 'demo:stopped', payload: 'later'});
+            emitted.push(await emit('later'));
             await new Promise(resolve => setTimeout(resolve, 500));
-            return JSON.stringify({name: name, later: later, seen: seen});
+            return JSON.stringify({name: name, later: later, emitted: emitted, seen: seen});
         })();"""))
-        self.assertEqual(result, {"name": "Orvanta", "later": "Orvanta", "seen": ["after stop", "later"]},
+        self.assertEqual(result, {"name": "Orvanta", "later": "Orvanta", "emitted": [None, None],
+                                  "seen": ["after stop", "later"]},
                          "the same document, its listener kept, past the host's wait for its hold")
 
     def test_a_framing_page_of_the_product_site_stopping_its_loads_keeps_the_frames_channel(self):
