@@ -52,7 +52,8 @@ Status ResourceTable::room(std::string_view owner, std::string_view window, std:
     }
     for (const Held& h : held) {
         if (count > 0 && h.count + count > h.max_count) {
-            return make_error(std::string(h.who) + " holds " + std::to_string(h.count) + " resources, the most it may hold");
+            return make_error(std::string(h.who) + " holds " + std::to_string(h.count) +
+                              " resources, the most it may hold");
         }
         if (bytes > h.max_bytes || h.bytes > h.max_bytes - bytes) {
             return make_error(std::string(h.who) + "'s resources would hold more than " +

@@ -40,6 +40,9 @@ std::string failed_reply(const std::string& message) {
     return ops::encode_reply(ops::CallError{std::string(ops::FAILED), message});
 }
 
+// What a waiting call keeps in memory, near enough.
+std::size_t weight(const ChannelRequest& request) { return request.args.size() + request.operation.size(); }
+
 // Compares without stopping at the first difference, so that the time taken says nothing.
 bool same_bytes(const QByteArray& a, const QByteArray& b) {
     if (a.size() != b.size()) return false;
@@ -187,7 +190,7 @@ void ChannelSchemeHandler::serve_waiting(const std::string& document) {
     }
     waiting_ = std::move(still);
     for (Waiting& waiting : ready) {
-        waiting_bytes_ -= waiting.request.args.size() + waiting.request.operation.size();
+        waiting_bytes_ -= weight(waiting.request);
         if (!waiting.job) continue;
         QObject::disconnect(waiting.job, nullptr, this, nullptr);
         serve(waiting.job, std::move(waiting.request), /*may_wait=*/false);
@@ -195,9 +198,8 @@ void ChannelSchemeHandler::serve_waiting(const std::string& document) {
 }
 
 bool ChannelSchemeHandler::may_wait(const ChannelRequest& request) const {
-    const std::size_t bytes = request.args.size() + request.operation.size();
     return ops::is_document_token(request.document) && waiting_.size() < MAX_WAITING &&
-           bytes <= MAX_WAITING_BYTES - waiting_bytes_ && host_.admit(request);
+           weight(request) <= MAX_WAITING_BYTES - waiting_bytes_ && host_.admit(request);
 }
 
 void ChannelSchemeHandler::serve(QWebEngineUrlRequestJob* job, ChannelRequest request, bool may_wait) {
@@ -223,7 +225,7 @@ void ChannelSchemeHandler::serve(QWebEngineUrlRequestJob* job, ChannelRequest re
         // Its hold has not come yet, or comes again soon: the call waits for it.
         if (may_wait && this->may_wait(request)) {
             QPointer<QWebEngineUrlRequestJob> guarded(job);
-            waiting_bytes_ += request.args.size() + request.operation.size();
+            waiting_bytes_ += weight(request);
             waiting_.push_back({guarded, std::move(request)});
             QObject::connect(job, &QObject::destroyed, this, [this, job] { stop_waiting(job); });
             QTimer::singleShot(HOLD_WAIT_MS, this, [this, guarded] {
@@ -233,7 +235,7 @@ void ChannelSchemeHandler::serve(QWebEngineUrlRequestJob* job, ChannelRequest re
                 if (it == waiting_.end()) return;
                 Waiting late = std::move(*it);
                 waiting_.erase(it);
-                waiting_bytes_ -= late.request.args.size() + late.request.operation.size();
+                waiting_bytes_ -= weight(late.request);
                 QObject::disconnect(late.job, nullptr, this, nullptr);
                 serve(late.job, std::move(late.request), /*may_wait=*/false);
             });
@@ -322,7 +324,7 @@ void ChannelSchemeHandler::end_document(const std::string& document) {
 void ChannelSchemeHandler::stop_waiting(QWebEngineUrlRequestJob* job) {
     std::erase_if(waiting_, [&](const Waiting& waiting) {
         if (waiting.job && waiting.job != job) return false;
-        waiting_bytes_ -= waiting.request.args.size() + waiting.request.operation.size();
+        waiting_bytes_ -= weight(waiting.request);
         return true;
     });
 }
