@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <string>
@@ -259,14 +260,16 @@ TEST(Events, WaitingEventsAreBoundedPerWindowAndForTheShell) {
     for (const char* document : {"a1", "a2", "a3"}) ASSERT_TRUE(hub.listen_page("a", document, "demo:ping"));
     for (const char* document : {"b1", "b2"}) ASSERT_TRUE(hub.listen_page("b", document, "demo:ping"));
     const Json payload = std::string(100, 'x');
-    for (int i = 0; i < 10; ++i) hub.emit_to_document("a1", "demo:ping", payload);
-    for (int i = 0; i < 10; ++i) hub.emit_to_document("a2", "demo:ping", payload);
+    const auto flood = [&](std::initializer_list<const char*> documents) {
+        for (const char* document : documents) {
+            for (int i = 0; i < 10; ++i) hub.emit_to_document(document, "demo:ping", payload);
+        }
+    };
+    flood({"a1", "a2"});
     const std::size_t a1 = hub.take("a1").size();
     EXPECT_GT(a1, 4u);
     EXPECT_TRUE(hub.take("a2").empty()) << "the window's bound was met by a1";
-    for (int i = 0; i < 10; ++i) hub.emit_to_document("a2", "demo:ping", payload);
-    for (int i = 0; i < 10; ++i) hub.emit_to_document("b1", "demo:ping", payload);
-    for (int i = 0; i < 10; ++i) hub.emit_to_document("b2", "demo:ping", payload);
+    flood({"a2", "b1", "b2"});
     const std::size_t b1 = hub.take("b1").size();
     EXPECT_GT(b1, 0u);
     EXPECT_LT(b1, a1) << "the shell's bound, met by a2 and b1 together";
