@@ -267,6 +267,21 @@ class OfflineTest(HabitsTestCase):
         self.assertIsNotNone(load, "the application did not load once the network answered")
         self.assertEqual(load["page"], APP_ORIGIN + "/projeler")
 
+    def test_a_page_in_use_whose_load_event_waits_is_never_replaced(self):
+        # The start page is shown at once, but its load event waits 14 s for one image:
+        # longer than the 8 s after which a window that shows nothing says it is connecting.
+        self.fx.server.site.stand_ins["/projeler"] = "/slow-load"
+        self.fx.launch(env=self.ENGLISH)
+        self.assertIsNotNone(self.fx.wait_for_report("slow-shown", timeout=scaled(20)), "the page never showed")
+        self.fx.type_text("typed while it loads")
+        load = self.fx.wait_for_report("load", timeout=scaled(40))
+        self.assertIsNotNone(load, "the page's load event never came")
+        self.assertGreater(int(load["t"]), 12000, "the load event came after the shell's wait")
+        self.assertEqual(self.js("const d = document.getElementById('draft'); return d ? d.value : 'no field'"),
+                         "typed while it loads")
+        self.assertNotIn("Connecting", self.js("return document.body.innerText"))
+        self.assertEqual(load["page"], APP_ORIGIN + "/projeler")
+
 
 DEBUG_PORT = free_port()
 

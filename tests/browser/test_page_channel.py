@@ -377,3 +377,157 @@ class EventTest(ChannelTestCase):
         self.assertEqual([o.get("code") for o in outcomes], ["not-allowed", "not-allowed"])
         time.sleep(scaled(GRACE_SECONDS))
         self.assertEqual([r for r in self.fx.navigations(APP, after=mark)], [], "the window stayed")
+
+
+# A request made by hand in the page's world or in its worker: holds for made-up tokens (one
+# bare as the page's own script sent them before, one with a proof of the right shape), then
+# a call and an events request that name each token.
+HAND_MADE_HOLDS_JS = """
+    const fresh = () => [...crypto.getRandomValues(new Uint8Array(16))].map(b => b.toString(16).padStart(2, '0')).join('');
+    const wire = (path) => new Promise(resolve => {
+        const request = new XMLHttpRequest();
+        request.open('GET', 'orvanta-ipc://ipc/' + path);
+        request.onload = () => resolve(request.responseText);
+        request.onerror = () => resolve('network error');
+        request.send();
+    });
+    const within = (promise, ms) => Promise.race([promise, new Promise(r => setTimeout(() => r('unanswered'), ms))]);
+    const made = async () => {
+        const tokens = [fresh(), fresh()];
+        const holds = [wire(tokens[0] + '/.hold'), wire(tokens[1] + '/.hold?1.' + '0'.repeat(64))];
+        await new Promise(r => setTimeout(r, 300));
+        const calls = await Promise.all(tokens.map(async token => ({
+            call: await within(wire(token + '/app.name?null'), 5000),
+            events: await within(wire(token + '/.events'), 5000)})));
+        return {holds: await Promise.all(holds.map(h => within(h, 100))), calls: calls};
+    };
+"""
+
+
+class HostilePageTest(ChannelTestCase):
+    REFUSED = {"error": {"code": "not-allowed", "message": "not allowed: app.name"}}
+    NOT_OPEN = {"error": {"code": "not-allowed", "message": "this document has no open channel"}}
+
+    def assert_made_documents_refused(self, outcome):
+        self.assertNotIn("unanswered", outcome["holds"], "a made-up hold was kept open")
+        self.assertEqual([json.loads(h) for h in outcome["holds"]],
+                         [{"error": {"code": "not-allowed", "message": "not allowed: .hold"}}] * 2)
+        for call in outcome["calls"]:
+            self.assertNotEqual(call["call"], "unanswered")
+            self.assertEqual(json.loads(call["call"]), self.REFUSED, "a made-up token's call was answered")
+            self.assertEqual(json.loads(call["events"]), self.NOT_OPEN)
+
+    def test_hand_made_holds_from_the_page_and_its_worker_open_nothing(self):
+        result = json.loads(self.fx.run_js("return (async () => {" + HAND_MADE_HOLDS_JS + """
+            const page = await made();
+            const source = `${HAND}; made().then(result => postMessage(result));`;
+            const worker = new Worker(URL.createObjectURL(new Blob([source], {type: 'text/javascript'})));
+            const fromWorker = await new Promise(resolve => {
+                worker.onmessage = e => resolve(e.data);
+                worker.onerror = e => resolve({error: String(e.message)});
+            });
+            return JSON.stringify({page: page, worker: fromWorker, still: await window.__ovInvoke('app.name')});
+        })();""".replace("${HAND}", HAND_MADE_HOLDS_JS.replace("`", "\\`"))))
+        for where in ("page", "worker"):
+            with self.subTest(where=where):
+                self.assertNotIn("error", result[where])
+                self.assert_made_documents_refused(result[where])
+        self.assertEqual(result["still"], "Orvanta", "the page's own calls go on")
+
+    def test_many_documents_meet_the_windows_bound_with_the_documented_error(self):
+        # Every frame is a document; a window holds 256 open ones (this page is one of them).
+        frames = 260
+        result = json.loads(self.fx.run_js(f"""return (async () => {{
+            await window.__ovInvoke('app.name');
+            const probe = `<script>window.__ovInvoke('app.name').then(
+                r => parent.postMessage({{ok: r}}, '*'), e => parent.postMessage({{code: e.code, message: e.message}}, '*'));
+                <\\/script>`;
+            const run = (count) => new Promise(resolve => {{
+                const out = [];
+                const heard = e => {{ if (e.data && ('ok' in e.data || 'code' in e.data)) out.push(e.data);
+                                      if (out.length === count) {{ window.removeEventListener('message', heard); resolve(out); }} }};
+                window.addEventListener('message', heard);
+                for (let i = 0; i < count; i++) {{
+                    const frame = document.createElement('iframe');
+                    frame.className = 'probe';
+                    frame.srcdoc = probe;
+                    document.body.append(frame);
+                }}
+                setTimeout(() => resolve(out), 30000);
+            }});
+            const first = await run({frames});
+            // the frames go; their documents with them, and there is room again
+            for (const frame of document.querySelectorAll('iframe.probe')) frame.remove();
+            await new Promise(resolve => setTimeout(resolve, 5000));
+            const again = await run(1);
+            return JSON.stringify({{first: first, again: again}});
+        }})();""", timeout=scaled(90)))
+        first = result["first"]
+        self.assertEqual(len(first), frames)
+        answered = [o for o in first if "ok" in o]
+        refused = [o for o in first if "ok" not in o]
+        self.assertEqual(len(answered), 255, "this page and 255 frames")
+        self.assertEqual(refused, [{"code": "failed", "message": "this window has 256 open documents, the most it may have"}]
+                         * (frames - 255))
+        self.assertEqual(result["again"], [{"ok": "Orvanta"}])
+
+    def test_a_documents_channel_outlives_window_stop(self):
+        result = json.loads(self.fx.run_js("""return (async () => {
+            const seen = [];
+            window.addEventListener('orvanta:event', e => seen.push(e.detail.payload));
+            await window.__ovInvoke('event.listen', {event: 'demo:stopped'});
+            window.stop();
+            const name = await window.__ovInvoke('app.name').catch(e => e.code);
+            const emit = (payload) => window.__ovInvoke('event.emit', {event: 'demo:stopped', payload: payload})
+                .then(() => null, e => e.code);
+            const emitted = [await emit('after stop')];
+            await new Promise(resolve => setTimeout(resolve, 500));
+            window.stop();
+            await new Promise(resolve => setTimeout(resolve, 4000));
+            const later = await window.__ovInvoke('app.name').catch(e => e.code);
+            emitted.push(await emit('later'));
+            await new Promise(resolve => setTimeout(resolve, 500));
+            return JSON.stringify({name: name, later: later, emitted: emitted, seen: seen});
+        })();"""))
+        self.assertEqual(result, {"name": "Orvanta", "later": "Orvanta", "emitted": [None, None],
+                                  "seen": ["after stop", "later"]},
+                         "the same document, its listener kept, past the host's wait for its hold")
+
+    def test_a_framing_page_of_the_product_site_stopping_its_loads_keeps_the_frames_channel(self):
+        self.go_remote(PRODUCT_PAGE, "orvanta.com")
+        mark = self.fx.mark()
+        self.fx.run_js("""return (async () => {
+            const ready = new Promise(resolve => window.addEventListener('message', e => {
+                if (e.data === 'channel-stop-ready') resolve();
+            }));
+            const frame = document.createElement('iframe');
+            frame.src = 'https://app.orvanta.com/channel-stop';
+            document.body.append(frame);
+            await ready;
+            window.stop();
+            frame.contentWindow.postMessage('stopped', '*');
+            return 'stopped';
+        })();""", host="orvanta.com")
+        report = self.fx.wait_for_report("channel-stop", after=mark)
+        self.assertIsNotNone(report, "the framed page did not report")
+        outcome = json.loads(report["outcome"])
+        self.assertIsInstance(outcome["listen"].get("ok"), int, outcome)
+        self.assertEqual((outcome["name"], outcome["emit"]), ({"ok": "Orvanta"}, {"ok": None}))
+        self.assertEqual(json.loads(report["seen"]), ["after stop"])
+
+    def test_forged_lifecycle_events_change_nothing(self):
+        result = json.loads(self.fx.run_js("""return (async () => {
+            const seen = [];
+            window.addEventListener('orvanta:event', e => seen.push(e.detail.payload));
+            const listener = await window.__ovInvoke('event.listen', {event: 'demo:forged'});
+            window.dispatchEvent(new PageTransitionEvent('pagehide', {persisted: false}));
+            window.dispatchEvent(new Event('pagehide'));
+            const afterHide = await window.__ovInvoke('app.name').catch(e => e.code);
+            window.dispatchEvent(new PageTransitionEvent('pageshow', {persisted: true}));
+            await window.__ovInvoke('event.emit', {event: 'demo:forged', payload: 'same document'});
+            const unlisten = await window.__ovInvoke('event.unlisten', {id: listener}).then(() => 'ok', e => e.code);
+            await new Promise(resolve => setTimeout(resolve, 500));
+            return JSON.stringify({afterHide: afterHide, seen: seen, unlisten: unlisten});
+        })();"""))
+        self.assertEqual(result, {"afterHide": "Orvanta", "seen": ["same document"], "unlisten": "ok"},
+                         "a forged pagehide ended the channel, or a forged pageshow made a new document")

@@ -91,20 +91,33 @@ std::string channel_script() {
     return script;
 }
 
-std::string channel_world_script(std::string_view channel_scheme) {
+std::string channel_world_script(std::string_view channel_scheme, std::string_view hold_key) {
     std::string script = "(function () {\n  var base = " + json_string_literal(channel_base(channel_scheme)) +
                          ", HOLD = " + json_string_literal(HOLD_REQUEST) +
-                         ", EVENTS = " + json_string_literal(EVENTS_REQUEST) + ";\n" + event_names();
-    script += R"JS(  var token = null, holding = null, polling = null, gone = false;
+                         ", EVENTS = " + json_string_literal(EVENTS_REQUEST) +
+                         ", KEY = " + json_string_literal(hold_key) + ";\n" + event_names();
+    script += R"JS(  var token = null, serial = 0, opened = null, holding = null, polling = null, gone = false;
+  var subtle = window.crypto && crypto.subtle, key = null, lastHold = 0;
   function fresh() {
     var bytes = new Uint8Array(16), text = '';
     crypto.getRandomValues(bytes);
     for (var i = 0; i < bytes.length; i++) text += (bytes[i] < 16 ? '0' : '') + bytes[i].toString(16);
     return text;
   }
-  function send(path, query, done) {
+  function hex(buffer) {
+    var bytes = new Uint8Array(buffer), text = '';
+    for (var i = 0; i < bytes.length; i++) text += (bytes[i] < 16 ? '0' : '') + bytes[i].toString(16);
+    return text;
+  }
+  // A hold carries the proof that this world sent it: the page's world has no key.
+  function prove(text) {
+    var encoder = new TextEncoder();
+    if (!key) key = subtle.importKey('raw', encoder.encode(KEY), {name: 'HMAC', hash: 'SHA-256'}, false, ['sign']);
+    return key.then(function (k) { return subtle.sign('HMAC', k, encoder.encode(text)); }).then(hex);
+  }
+  function send(document_, path, query, done) {
     var request = new XMLHttpRequest();
-    request.open('GET', base + token + '/' + path + (query === null ? '' : '?' + query));
+    request.open('GET', base + document_ + '/' + path + (query === null ? '' : '?' + query));
     request.onload = function () { done(request.responseText); };
     request.onerror = request.onabort = function () { done(null); };
     request.send();
@@ -116,29 +129,63 @@ std::string channel_world_script(std::string_view channel_scheme) {
   function refused(operation) {
     return JSON.stringify({error: {code: 'not-allowed', message: 'not allowed: ' + operation}});
   }
-  function poll() {
-    polling = send(EVENTS, null, function (text) {
+  function hold(mine) {
+    var number = ++serial;
+    lastHold = Date.now();
+    return prove(mine + '/' + number).then(function (proof) {
+      if (gone || token !== mine) return;
+      holding = send(mine, HOLD, number + '.' + proof, function (text) {
+        holding = null;
+        if (gone || token !== mine) return;
+        // Answered: the host did not open the document (a bound was met); the next call
+        // starts anew. Cancelled while the document lives on (window.stop()): held again.
+        if (text !== null) {
+          token = opened = null;
+        } else {
+          setTimeout(function () { if (!gone && token === mine && !holding) hold(mine); },
+                     Date.now() - lastHold > 1000 ? 0 : 1000);
+        }
+      });
+    });
+  }
+  function poll(mine) {
+    polling = send(mine, EVENTS, null, function (text) {
       polling = null;
-      if (gone || text === null) return;
+      if (gone || token !== mine) return;
+      if (text === null) {
+        setTimeout(function () { if (!gone && token === mine && !polling) poll(mine); }, 100);
+        return;
+      }
       var reply;
       try {
         reply = JSON.parse(text);
       } catch (e) {
         return;
       }
-      // An error: the host has no open document of this token, and never will.
-      if (!reply || !Array.isArray(reply.result)) return;
+      // An error: the host has no open document of this token any more; the next call
+      // opens a new one.
+      if (!reply || !Array.isArray(reply.result)) {
+        token = opened = null;
+        return;
+      }
       for (var i = 0; i < reply.result.length; i++) {
         document.dispatchEvent(new CustomEvent(EVENT, {detail: JSON.stringify(reply.result[i])}));
       }
-      poll();
+      poll(mine);
     });
   }
   function open() {
-    if (token !== null) return;
-    token = fresh();
-    holding = send(HOLD, null, function () { holding = null; });
-    poll();
+    if (opened) return opened;
+    var mine = token = fresh();
+    serial = 0;
+    opened = hold(mine).then(function () {
+      if (!gone && token === mine) poll(mine);
+      return mine;
+    }, function (error) {
+      if (token === mine) token = opened = null;
+      throw error;
+    });
+    return opened;
   }
   document.addEventListener(CALL, function (event) {
     var call;
@@ -151,27 +198,34 @@ std::string channel_world_script(std::string_view channel_scheme) {
         typeof call[2] !== 'string') {
       return;
     }
-    var id = call[0], operation = call[1];
-    // A document that is being left makes no more calls.
-    if (gone) {
+    var id = call[0], operation = call[1], args = call[2];
+    // A document that is being left makes no more calls; nor does one outside a secure
+    // context, which is never one of the application's own pages.
+    if (gone || !subtle) {
       answer(id, refused(operation));
       return;
     }
-    open();
-    send(encodeURIComponent(operation), encodeURIComponent(call[2]), function (text) {
-      answer(id, text !== null ? text : JSON.stringify({error: {code: 'failed', message: 'the host did not answer'}}));
+    open().then(function (mine) {
+      send(mine, encodeURIComponent(operation), encodeURIComponent(args), function (text) {
+        answer(id, text !== null ? text : JSON.stringify({error: {code: 'failed', message: 'the host did not answer'}}));
+      });
+    }, function () {
+      answer(id, JSON.stringify({error: {code: 'failed', message: 'the channel could not be opened'}}));
     });
   }, true);
-  window.addEventListener('pagehide', function () {
+  // Only the engine's own lifecycle events count: a page can dispatch events of these names
+  // too, but not trusted ones, and it cannot reach this world's view of an event.
+  window.addEventListener('pagehide', function (event) {
+    if (!event.isTrusted) return;
     gone = true;
     if (holding) holding.abort();
     if (polling) polling.abort();
   }, true);
   // Back from the back-forward cache: the host has released the document; it starts anew.
   window.addEventListener('pageshow', function (event) {
-    if (!event.persisted || !gone) return;
+    if (!event.isTrusted || !event.persisted || !gone) return;
     gone = false;
-    token = null;
+    token = opened = null;
   }, true);
 })();)JS";
     return script;

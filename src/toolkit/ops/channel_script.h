@@ -10,7 +10,10 @@
 //   JSON arguments percent-encoded (Qt 6.4 gives scheme handlers no request body). The first
 //   call opens the document with a hold, a request the host keeps open for as long as the
 //   document lives; a second one, answered whenever events are waiting, brings the
-//   document's events.
+//   document's events. A hold carries "<serial>.<proof>": the proof is the HMAC-SHA-256 of
+//   "<token>/<serial>" under a key of the shell's that only this world's script holds, so
+//   that a request made by hand (in the page's world, a worker) cannot open a document. A
+//   hold the page cancels while the document lives (window.stop()) is sent again.
 //
 // The two worlds share only the document's DOM: they speak through DOM events on the
 // document whose details are texts. A page can listen to them or send them, which gains it
@@ -34,7 +37,7 @@ std::string channel_base(std::string_view channel_scheme);
 // The page world's script: the primitive.
 std::string channel_script();
 
-// The shell world's script: the token and the requests.
-std::string channel_world_script(std::string_view channel_scheme);
+// The shell world's script: the token and the requests; hold_key proves its holds.
+std::string channel_world_script(std::string_view channel_scheme, std::string_view hold_key);
 
 }  // namespace orvanta::toolkit::ops

@@ -16,6 +16,8 @@
 #include <vector>
 #include <nlohmann/json.hpp>
 
+#include "common/result.h"
+
 namespace orvanta::toolkit::ops {
 
 // The DOM event a document's window receives for each of its listeners that an event
@@ -25,14 +27,22 @@ inline constexpr std::string_view PAGE_EVENT_TYPE = "orvanta:event";
 // The event of deep links that arrive while the shell runs: its payload is a list of links.
 inline constexpr std::string_view DEEP_LINK_ARRIVAL_EVENT = "deep-link:arrival";
 
-// Letters, digits and "-", "/", ":", "_", "." only; not empty.
+// Letters, digits and "-", "/", ":", "_", "." only; not empty, at most 256 of them.
+inline constexpr std::size_t MAX_EVENT_NAME = 256;
 bool is_valid_event_name(std::string_view name);
 
 struct EventLimits {
     // What one document may have waiting that it has not taken yet (its scripts are busy or
-    // blocked); later events for it are dropped.
+    // blocked), and all documents of one window and of the shell together; later events for
+    // a document over one of them are dropped.
     std::size_t waiting_events = 1024;
     std::size_t waiting_bytes = std::size_t{16} << 20;
+    std::size_t waiting_bytes_per_window = std::size_t{32} << 20;
+    std::size_t waiting_bytes_per_process = std::size_t{64} << 20;
+    // Page listeners of one document, of one window, of the shell.
+    std::size_t listeners_per_document = 1024;
+    std::size_t listeners_per_window = 4096;
+    std::size_t listeners_per_process = 16384;
 };
 
 class EventHub {
@@ -45,7 +55,8 @@ public:
     void on_ready(Ready ready) { ready_ = std::move(ready); }
 
     void listen_host(std::string event, HostListener listener);
-    std::uint64_t listen_page(std::string window, std::string document, std::string event);
+    // A listener's number, or an error when one of the listener bounds is met.
+    Result<std::uint64_t> listen_page(std::string window, std::string document, std::string event);
     // false when the document has no such listener
     bool unlisten_page(std::string_view document, std::uint64_t id);
     // The document has gone: its listeners and whatever it had not taken yet go with it.
@@ -69,16 +80,21 @@ private:
         std::string event;
     };
     struct Waiting {
+        std::string window;
         std::deque<std::string> details;
         std::size_t bytes = 0;
     };
     void deliver(const PageListener& listener, std::string_view event, const nlohmann::json& payload);
+    bool has_room(const Waiting& waiting, std::size_t bytes) const;
+    void forget(const Waiting& waiting);
 
     EventLimits limits_;
     Ready ready_;
     std::multimap<std::string, HostListener, std::less<>> host_;
     std::vector<PageListener> pages_;
     std::map<std::string, Waiting, std::less<>> waiting_;
+    std::map<std::string, std::size_t, std::less<>> window_bytes_;
+    std::size_t process_bytes_ = 0;
     std::uint64_t next_id_ = 1;
 };
 

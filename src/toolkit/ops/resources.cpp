@@ -28,38 +28,52 @@ ResourceTable::~ResourceTable() {
     }
 }
 
-Result<std::uint64_t> ResourceTable::add(std::string_view owner, std::unique_ptr<Resource> resource) {
-    if (!resource) return make_error("no resource");
-    std::size_t count = 0;
-    std::size_t bytes = 0;
+Status ResourceTable::room(std::string_view owner, std::string_view window, std::size_t count,
+                           std::size_t bytes) const {
+    // What the owner, its window and the shell hold now, against what each may hold.
+    struct Held {
+        const char* who;
+        std::size_t count = 0;
+        std::size_t bytes = 0;
+        std::size_t max_count;
+        std::size_t max_bytes;
+    };
+    Held held[] = {{"this page", 0, 0, limits_.count_per_document, limits_.bytes_per_document},
+                   {"this window", 0, 0, limits_.count_per_window, limits_.bytes_per_window},
+                   {"the shell", 0, 0, limits_.count_per_process, limits_.bytes_per_process}};
     for (const auto& [id, entry] : entries_) {
-        if (entry.owner != owner) continue;
-        ++count;
-        bytes += entry.resource->weight();
+        const std::size_t weight = entry.resource->weight();
+        const bool in[] = {entry.owner == owner, entry.window == window, true};
+        for (std::size_t i = 0; i < std::size(held); ++i) {
+            if (!in[i]) continue;
+            ++held[i].count;
+            held[i].bytes += weight;
+        }
     }
-    if (count >= limits_.count_per_document) {
-        return make_error("this page holds " + std::to_string(count) + " resources, the most one page may hold");
+    for (const Held& h : held) {
+        if (count > 0 && h.count + count > h.max_count) {
+            return make_error(std::string(h.who) + " holds " + std::to_string(h.count) +
+                              " resources, the most it may hold");
+        }
+        if (bytes > h.max_bytes || h.bytes > h.max_bytes - bytes) {
+            return make_error(std::string(h.who) + "'s resources would hold more than " +
+                              std::to_string(h.max_bytes >> 20) + " MiB");
+        }
     }
-    const std::size_t weight = resource->weight();
-    if (weight > limits_.bytes_per_document || bytes > limits_.bytes_per_document - weight) {
-        return make_error("this page's resources would hold more than " +
-                          std::to_string(limits_.bytes_per_document >> 20) + " MiB");
-    }
+    return {};
+}
+
+Result<std::uint64_t> ResourceTable::add(std::string_view owner, std::string_view window,
+                                         std::unique_ptr<Resource> resource) {
+    if (!resource) return make_error("no resource");
+    if (Status fits = room(owner, window, 1, resource->weight()); !fits) return fits.error();
     const std::uint64_t id = next_id_++;
-    entries_.emplace(id, Entry{std::string(owner), std::move(resource)});
+    entries_.emplace(id, Entry{std::string(owner), std::string(window), std::move(resource)});
     return id;
 }
 
-Status ResourceTable::can_grow(std::string_view owner, std::size_t bytes) const {
-    std::size_t held = 0;
-    for (const auto& [id, entry] : entries_) {
-        if (entry.owner == owner) held += entry.resource->weight();
-    }
-    if (bytes > limits_.bytes_per_document || held > limits_.bytes_per_document - bytes) {
-        return make_error("this page's resources would hold more than " +
-                          std::to_string(limits_.bytes_per_document >> 20) + " MiB");
-    }
-    return {};
+Status ResourceTable::can_grow(std::string_view owner, std::string_view window, std::size_t bytes) const {
+    return room(owner, window, 0, bytes);
 }
 
 Resource* ResourceTable::find(std::string_view owner, std::uint64_t id, std::optional<ResourceKind> kind) const {

@@ -3,8 +3,8 @@
 // icons), each known to the page by a number. Every one belongs to the document that created
 // it (its owner, named by the document's channel token): only calls from that document reach
 // it, and all of a document's go when it does (navigation, reload, a removed frame, the
-// window closing). The table bounds what one document may hold, so that a page cannot
-// exhaust the host's memory with them.
+// window closing). The table bounds what one document, one window and the shell may hold, so
+// that pages cannot exhaust the host's memory with them.
 
 #include <cstddef>
 #include <cstdint>
@@ -34,6 +34,10 @@ public:
 struct ResourceLimits {
     std::size_t count_per_document = 4096;
     std::size_t bytes_per_document = std::size_t{256} << 20;
+    std::size_t count_per_window = 8192;
+    std::size_t bytes_per_window = std::size_t{512} << 20;
+    std::size_t count_per_process = 16384;
+    std::size_t bytes_per_process = std::size_t{1} << 30;
 };
 
 class ResourceTable {
@@ -43,12 +47,13 @@ public:
     ResourceTable& operator=(const ResourceTable&) = delete;
     ~ResourceTable();
 
-    // A new number, never given before, or an error when the owner is at one of its limits
-    // (the resource is then destroyed).
-    Result<std::uint64_t> add(std::string_view owner, std::unique_ptr<Resource> resource);
+    // A new number, never given before, or an error when the owner, its window or the shell
+    // is at one of its limits (the resource is then destroyed).
+    Result<std::uint64_t> add(std::string_view owner, std::string_view window, std::unique_ptr<Resource> resource);
 
-    // Whether the owner may hold `bytes` more than it does now (a resource it holds grows).
-    Status can_grow(std::string_view owner, std::size_t bytes) const;
+    // Whether the owner (of that window) may hold `bytes` more than it does now (a resource
+    // it holds grows).
+    Status can_grow(std::string_view owner, std::string_view window, std::size_t bytes) const;
 
     // The resource of that number if `owner` owns it and it is of `kind` (any kind when none
     // is named); nullptr otherwise, whoever else may own it.
@@ -69,8 +74,10 @@ public:
 private:
     struct Entry {
         std::string owner;
+        std::string window;
         std::unique_ptr<Resource> resource;
     };
+    Status room(std::string_view owner, std::string_view window, std::size_t count, std::size_t bytes) const;
     ResourceLimits limits_;
     std::map<std::uint64_t, Entry> entries_;
     std::uint64_t next_id_ = 1;

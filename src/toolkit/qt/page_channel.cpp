@@ -1,7 +1,9 @@
 #include "toolkit/qt/page_channel.h"
 
 #include <QBuffer>
+#include <QCryptographicHash>
 #include <QMap>
+#include <QMessageAuthenticationCode>
 #include <QRandomGenerator>
 #include <QTimer>
 #include <QWebEngineUrlRequestJob>
@@ -9,6 +11,7 @@
 #include <algorithm>
 
 #include "toolkit/ops/channel_script.h"
+#include "toolkit/ops/page_calls.h"
 
 namespace orvanta::toolkit::qt {
 namespace {
@@ -17,8 +20,12 @@ namespace {
 // script sends the hold first, so a call only waits when the engine delivered the two out
 // of order.
 constexpr int HOLD_WAIT_MS = 2000;
-// Calls that may wait at once, in all windows together.
+// Calls that may wait at once, in all windows together, and the bytes they may hold.
 constexpr std::size_t MAX_WAITING = 256;
+constexpr std::size_t MAX_WAITING_BYTES = std::size_t{32} << 20;
+// How long a document whose hold ended (its page called window.stop(), or it went) stays
+// open for its script to hold it again. Its calls meanwhile wait for that hold.
+constexpr int REHOLD_GRACE_MS = 3000;
 
 const std::string NOT_OPEN_REPLY =
     R"({"error":{"code":"not-allowed","message":"this document has no open channel"}})";
@@ -27,6 +34,21 @@ void reply(QWebEngineUrlRequestJob* job, const std::string& text) {
     auto* body = new QBuffer(job);
     body->setData(QByteArray::fromStdString(text));
     job->reply(QByteArrayLiteral("application/json"), body);
+}
+
+std::string failed_reply(const std::string& message) {
+    return ops::encode_reply(ops::CallError{std::string(ops::FAILED), message});
+}
+
+// What a waiting call keeps in memory, near enough.
+std::size_t weight(const ChannelRequest& request) { return request.args.size() + request.operation.size(); }
+
+// Compares without stopping at the first difference, so that the time taken says nothing.
+bool same_bytes(const QByteArray& a, const QByteArray& b) {
+    if (a.size() != b.size()) return false;
+    unsigned char differ = 0;
+    for (qsizetype i = 0; i < a.size(); ++i) differ |= static_cast<unsigned char>(a[i] ^ b[i]);
+    return differ == 0;
 }
 
 std::string events_reply(const std::vector<std::string>& details) {
@@ -70,7 +92,7 @@ void ChannelInterceptor::interceptRequest(QWebEngineUrlRequestInfo& info) {
 }
 
 ChannelSchemeHandler::ChannelSchemeHandler(ChannelHost host, QObject* parent)
-    : QWebEngineUrlSchemeHandler(parent), host_(std::move(host)) {}
+    : QWebEngineUrlSchemeHandler(parent), host_(std::move(host)), hold_key_(make_window_secret()) {}
 
 ChannelSchemeHandler::~ChannelSchemeHandler() { detach(); }
 
@@ -88,6 +110,7 @@ void ChannelSchemeHandler::detach() {
         if (waiting.job) QObject::disconnect(waiting.job, nullptr, this, nullptr);
     }
     waiting_.clear();
+    waiting_bytes_ = 0;
 }
 
 void ChannelSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job) {
@@ -117,17 +140,48 @@ void ChannelSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job) {
     }
 }
 
+std::optional<std::uint64_t> ChannelSchemeHandler::proven_serial(const ChannelRequest& request) const {
+    // "<serial>.<proof>", the proof the hex HMAC-SHA-256 of "<token>/<serial>".
+    const QByteArray args = QByteArray::fromStdString(request.args);
+    const qsizetype dot = args.indexOf('.');
+    if (dot <= 0 || dot > 15 || !ops::is_document_token(request.document)) return std::nullopt;
+    bool number = false;
+    const qulonglong serial = args.left(dot).toULongLong(&number);
+    if (!number || serial == 0 || args.front() == '0') return std::nullopt;
+    const QByteArray message = QByteArray::fromStdString(request.document) + '/' + args.left(dot);
+    const QByteArray expected =
+        QMessageAuthenticationCode::hash(message, hold_key_, QCryptographicHash::Sha256).toHex();
+    if (!same_bytes(args.mid(dot + 1), expected)) return std::nullopt;
+    return static_cast<std::uint64_t>(serial);
+}
+
 void ChannelSchemeHandler::hold(QWebEngineUrlRequestJob* job, ChannelRequest request) {
-    auto window = host_.admit(request);
-    if (!window || !documents_.open(request.document, *window)) {
-        reply(job, host_.refuse(request));
+    const auto serial = proven_serial(request);
+    const auto window = serial ? host_.admit(request) : Result<std::string>(make_error("an unproven hold"));
+    ops::HoldRefusal refusal;
+    if (!window || !documents_.open(request.document, *window, *serial, &refusal)) {
+        if (!refusal.bound) {
+            reply(job, host_.refuse(request));
+            return;
+        }
+        reply(job, failed_reply(refusal.description));
+        // The calls that waited for it learn why at once.
+        serve_waiting(request.document);
         return;
     }
     const std::string document = request.document;
+    unheld_.erase(document);
+    // The hold this one follows may not have ended yet: its end says nothing any more.
+    if (const auto earlier = holds_.find(document); earlier != holds_.end() && earlier->second) {
+        QObject::disconnect(earlier->second, nullptr, this, nullptr);
+    }
     holds_[document] = job;
     // Never answered: the engine ends the request, and with it the job, when the document goes.
     QObject::connect(job, &QObject::destroyed, this, [this, document] { hold_ended(document); });
+    serve_waiting(document);
+}
 
+void ChannelSchemeHandler::serve_waiting(const std::string& document) {
     // The calls that came before their hold, in the order they came.
     std::vector<Waiting> ready;
     std::vector<Waiting> still;
@@ -136,10 +190,16 @@ void ChannelSchemeHandler::hold(QWebEngineUrlRequestJob* job, ChannelRequest req
     }
     waiting_ = std::move(still);
     for (Waiting& waiting : ready) {
+        waiting_bytes_ -= weight(waiting.request);
         if (!waiting.job) continue;
         QObject::disconnect(waiting.job, nullptr, this, nullptr);
         serve(waiting.job, std::move(waiting.request), /*may_wait=*/false);
     }
+}
+
+bool ChannelSchemeHandler::may_wait(const ChannelRequest& request) const {
+    return ops::is_document_token(request.document) && waiting_.size() < MAX_WAITING &&
+           weight(request) <= MAX_WAITING_BYTES - waiting_bytes_ && host_.admit(request);
 }
 
 void ChannelSchemeHandler::serve(QWebEngineUrlRequestJob* job, ChannelRequest request, bool may_wait) {
@@ -161,9 +221,11 @@ void ChannelSchemeHandler::serve(QWebEngineUrlRequestJob* job, ChannelRequest re
         return;
     }
     case ops::DocumentState::Unknown:
-        if (may_wait && ops::is_document_token(request.document) && waiting_.size() < MAX_WAITING &&
-            host_.admit(request)) {
+    case ops::DocumentState::Unheld:
+        // Its hold has not come yet, or comes again soon: the call waits for it.
+        if (may_wait && this->may_wait(request)) {
             QPointer<QWebEngineUrlRequestJob> guarded(job);
+            waiting_bytes_ += weight(request);
             waiting_.push_back({guarded, std::move(request)});
             QObject::connect(job, &QObject::destroyed, this, [this, job] { stop_waiting(job); });
             QTimer::singleShot(HOLD_WAIT_MS, this, [this, guarded] {
@@ -173,6 +235,7 @@ void ChannelSchemeHandler::serve(QWebEngineUrlRequestJob* job, ChannelRequest re
                 if (it == waiting_.end()) return;
                 Waiting late = std::move(*it);
                 waiting_.erase(it);
+                waiting_bytes_ -= weight(late.request);
                 QObject::disconnect(late.job, nullptr, this, nullptr);
                 serve(late.job, std::move(late.request), /*may_wait=*/false);
             });
@@ -180,6 +243,10 @@ void ChannelSchemeHandler::serve(QWebEngineUrlRequestJob* job, ChannelRequest re
         }
         [[fallthrough]];
     case ops::DocumentState::Gone:
+        if (auto bound = documents_.bound_refusal(request.document); bound && !events) {
+            reply(job, failed_reply(*bound));
+            return;
+        }
         reply(job, events ? NOT_OPEN_REPLY : host_.refuse(request));
         return;
     }
@@ -218,11 +285,22 @@ void ChannelSchemeHandler::events_waiting(const std::string& document) {
 
 void ChannelSchemeHandler::hold_ended(const std::string& document) {
     holds_.erase(document);
-    if (documents_.close(document)) end_document(document);
+    if (!documents_.release(document)) return;
+    // The page may have cancelled the hold itself, its document living on: the document's
+    // script holds it again at once. A document that went sends no hold any more.
+    const std::uint64_t release = ++releases_;
+    unheld_[document] = release;
+    QTimer::singleShot(REHOLD_GRACE_MS, this, [this, document, release] {
+        const auto it = unheld_.find(document);
+        if (it == unheld_.end() || it->second != release) return;
+        unheld_.erase(it);
+        if (documents_.close(document)) end_document(document);
+    });
 }
 
 void ChannelSchemeHandler::close_window(const std::string& window) {
     for (const std::string& document : documents_.close_window(window)) {
+        unheld_.erase(document);
         if (auto it = holds_.find(document); it != holds_.end()) {
             if (it->second) QObject::disconnect(it->second, nullptr, this, nullptr);
             holds_.erase(it);
@@ -244,7 +322,11 @@ void ChannelSchemeHandler::end_document(const std::string& document) {
 }
 
 void ChannelSchemeHandler::stop_waiting(QWebEngineUrlRequestJob* job) {
-    std::erase_if(waiting_, [&](const Waiting& waiting) { return !waiting.job || waiting.job == job; });
+    std::erase_if(waiting_, [&](const Waiting& waiting) {
+        if (waiting.job && waiting.job != job) return false;
+        waiting_bytes_ -= weight(waiting.request);
+        return true;
+    });
 }
 
 }  // namespace orvanta::toolkit::qt

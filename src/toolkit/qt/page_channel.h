@@ -3,7 +3,8 @@
 // answers the pages' requests, and a per-page request interceptor that stamps each of them
 // with the secret of the window whose page made it. The handler also keeps the channel's
 // documents: each is open for as long as the engine keeps its hold request open, and the
-// engine cancels that request when the document goes. What a call may do is decided above,
+// engine cancels that request when the document goes; only the shell's own script world can
+// make a hold, proven with a key of the handler's. What a call may do is decided above,
 // from the window the secret names and from the initiator the engine reports; nothing the
 // page writes into the request takes part, and the document token only says which of the
 // caller's documents a call belongs to.
@@ -14,7 +15,9 @@
 #include <QWebEngineUrlRequestInterceptor>
 #include <QWebEngineUrlSchemeHandler>
 #include <functional>
+#include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -75,6 +78,9 @@ public:
     ~ChannelSchemeHandler() override;
     void requestStarted(QWebEngineUrlRequestJob* job) override;
 
+    // The key the shell world's script proves its holds with (channel_world_script).
+    const QByteArray& hold_key() const { return hold_key_; }
+
     // The document has events waiting: hand them to its events request, if one is open.
     void events_waiting(const std::string& document);
     // Every open document of the window is gone.
@@ -88,6 +94,9 @@ private:
         ChannelRequest request;
     };
     void hold(QWebEngineUrlRequestJob* job, ChannelRequest request);
+    std::optional<std::uint64_t> proven_serial(const ChannelRequest& request) const;
+    void serve_waiting(const std::string& document);
+    bool may_wait(const ChannelRequest& request) const;
     void serve(QWebEngineUrlRequestJob* job, ChannelRequest request, bool may_wait);
     void serve_events(QWebEngineUrlRequestJob* job, const std::string& document);
     void hold_ended(const std::string& document);
@@ -95,12 +104,18 @@ private:
     void stop_waiting(QWebEngineUrlRequestJob* job);
 
     ChannelHost host_;
+    QByteArray hold_key_;
     bool attached_ = true;
     ops::DocumentRegistry documents_;
     std::map<std::string, QPointer<QWebEngineUrlRequestJob>> holds_;
     std::map<std::string, QPointer<QWebEngineUrlRequestJob>> polls_;
-    // Calls of documents whose hold has not arrived yet, oldest first.
+    // Calls of documents whose hold has not arrived yet, oldest first, and their bytes.
     std::vector<Waiting> waiting_;
+    std::size_t waiting_bytes_ = 0;
+    // Documents whose hold ended, each with the number of that ending: a later hold takes
+    // the document up again, else it goes when its grace is over.
+    std::map<std::string, std::uint64_t> unheld_;
+    std::uint64_t releases_ = 0;
 };
 
 }  // namespace orvanta::toolkit::qt

@@ -45,7 +45,8 @@ std::variant<QImage, ops::CallError> decode_image(const QByteArray& bytes) {
 }
 
 CallResult keep_image(PageResources& resources, const CallContext& context, QImage image) {
-    auto id = resources.table().add(context.document, std::make_unique<ImageResource>(std::move(image)));
+    auto id =
+        resources.table().add(context.document, context.window, std::make_unique<ImageResource>(std::move(image)));
     if (!id) return ops::failed(id.error().description);
     return Json(*id);
 }
@@ -111,7 +112,8 @@ Status give_icon(PageResources& resources, const CallContext& context, IconHolde
                                               Qt::SmoothTransformation);
     const auto bytes = static_cast<std::size_t>(pixels.sizeInBytes());
     if (bytes > holder.icon_bytes) {
-        if (Status room = resources.table().can_grow(context.document, bytes - holder.icon_bytes); !room) return room;
+        Status room = resources.table().can_grow(context.document, context.window, bytes - holder.icon_bytes);
+        if (!room) return room;
     }
     apply(QIcon(QPixmap::fromImage(pixels)));
     holder.icon_bytes = bytes;

@@ -221,7 +221,7 @@ Result<std::uint64_t> create_entry(PageResources& resources, const CallContext& 
                 menu->addAction(entry->action);
             }
         }
-        auto rid = resources.table().add(context.document, std::move(resource));
+        auto rid = resources.table().add(context.document, context.window, std::move(resource));
         if (!rid) return rid;
         auto* stored = static_cast<MenuResource*>(resources.table().find(context.document, *rid));
         if (stored->id.empty()) stored->id = generated_item_id(*rid);
@@ -277,7 +277,7 @@ Result<std::uint64_t> create_entry(PageResources& resources, const CallContext& 
         }
     }
     if (*id) item.id = **id;
-    auto rid = resources.table().add(context.document, std::move(resource));
+    auto rid = resources.table().add(context.document, context.window, std::move(resource));
     if (!rid) return rid;
     auto* stored = static_cast<ItemResource*>(resources.table().find(context.document, *rid));
     if (stored->id.empty()) stored->id = generated_item_id(*rid);

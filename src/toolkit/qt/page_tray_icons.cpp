@@ -118,7 +118,7 @@ void add_tray_operations(ops::OperationTable& table, PageResources& owner) {
         if (*tooltip) tray.icon->setToolTip(to_qstring(**tooltip));
         if (*title) tray.title = **title;
         tray.menu_on_left_click = left->value_or(false);
-        auto rid = r->table().add(context.document, std::move(resource));
+        auto rid = r->table().add(context.document, context.window, std::move(resource));
         if (!rid) return ops::failed(rid.error().description);
         auto* stored = find_resource<TrayResource>(*r, context, *rid);
         stored->id = id->value_or("tray-" + std::to_string(*rid));

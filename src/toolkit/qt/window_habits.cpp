@@ -27,6 +27,13 @@ constexpr int NOTICE_MS = 1500;
 // Long enough for a slow network to answer, short enough that a hanging one is not a blank
 // window for long.
 constexpr int HANG_MS = 8000;
+// Whether the window shows something of its page, as the engine knows it: a document that
+// committed (not the empty one a hanging first load leaves) and painted, or that has been
+// parsed (a hidden window paints nothing). Read in a world of the shell's own, where a
+// page's script cannot change what these names answer.
+constexpr char SHOWN_SCRIPT[] =
+    "location.href !== 'about:blank' && "
+    "(performance.getEntriesByType('paint').length > 0 || document.readyState !== 'loading')";
 // The engine applies its own step for a Control+wheel the page left alone; the shell then
 // moves to the next of its levels from where it was.
 constexpr int WHEEL_SETTLE_MS = 100;
@@ -67,7 +74,15 @@ WindowHabits::WindowHabits(QMainWindow* window, QWebEngineView* view, QString st
     });
     QObject::connect(&retry_timer_, &QTimer::timeout, this, [this] { retry(); });
     QObject::connect(&hang_timer_, &QTimer::timeout, this, [this] {
-        if (!anything_shown_) show_offline(std::nullopt);
+        if (anything_shown_) return;
+        // The load event may wait for one slow image of a page the user already works in.
+        when_shown([this](bool shown) {
+            if (shown) {
+                anything_shown_ = true;
+            } else if (!anything_shown_) {
+                show_offline(std::nullopt);
+            }
+        });
     });
     QObject::connect(page_, &QWebEnginePage::urlChanged, this, [this] { apply_host_zoom(); });
     QObject::connect(page_, &QWebEnginePage::loadingChanged, this,
@@ -171,6 +186,7 @@ void WindowHabits::loading_changed(const QWebEngineLoadingInfo& info) {
                 hang_timer_.stop();
                 retry_timer_.stop();
                 failed_.clear();
+                still_connecting_ = false;
                 attempts_ = 0;
             }
             return;
@@ -201,9 +217,22 @@ void WindowHabits::watch_network() {
     if (QNetworkInformation::loadBackendByFeatures(QNetworkInformation::Feature::Reachability)) {
         QObject::connect(QNetworkInformation::instance(), &QNetworkInformation::reachabilityChanged, this,
                          [this](QNetworkInformation::Reachability reachability) {
-                             if (reachability == QNetworkInformation::Reachability::Online && !failed_.isEmpty()) {
-                                 retry();
+                             if (reachability != QNetworkInformation::Reachability::Online || failed_.isEmpty()) {
+                                 return;
                              }
+                             if (!still_connecting_) {
+                                 retry();
+                                 return;
+                             }
+                             // The load that was still connecting may have shown its page since.
+                             when_shown([this](bool shown) {
+                                 if (!shown) {
+                                     retry();
+                                 } else {
+                                     failed_.clear();
+                                     still_connecting_ = false;
+                                 }
+                             });
                          });
     }
 }
@@ -219,13 +248,20 @@ void WindowHabits::show_offline(std::optional<int> net_error) {
     page.words = texts::offline_words(failure);
     const QUrl address = failed_.isEmpty() ? page_->requestedUrl() : failed_;
     page.address = address.toString(QUrl::FullyEncoded).toStdString();
-    if (!net_error) {
-        // Still waiting: the window must not stay blank, and the load goes on.
-        failed_ = address;
-    }
+    // Still waiting: the window must not stay blank, and the load goes on.
+    if (!net_error) failed_ = address;
+    still_connecting_ = !net_error;
     // Into the engine's error document (or the empty one a hanging first load leaves), in a
     // world of the shell's own.
     page_->runJavaScript(QString::fromStdString(offline_page_script(page)), QWebEngineScript::ApplicationWorld);
+}
+
+void WindowHabits::when_shown(std::function<void(bool)> answer) {
+    QPointer<WindowHabits> self(this);
+    page_->runJavaScript(QString::fromLatin1(SHOWN_SCRIPT), QWebEngineScript::ApplicationWorld,
+                         [self, answer = std::move(answer)](const QVariant& shown) {
+                             if (self) answer(shown.toBool());
+                         });
 }
 
 void WindowHabits::retry() {

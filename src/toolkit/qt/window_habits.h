@@ -46,6 +46,8 @@ private:
     void watch_network();
     void show_offline(std::optional<int> net_error);
     void retry();
+    // Asks the engine whether the window shows something of its page.
+    void when_shown(std::function<void(bool)> answer);
     void show_notice(const QString& text);
 
     QPointer<QMainWindow> window_;
@@ -67,6 +69,8 @@ private:
     // A first load that shows nothing for this long says that it is still trying.
     QTimer hang_timer_;
     bool anything_shown_ = false;
+    // failed_ is a load that was still connecting, not one that failed.
+    bool still_connecting_ = false;
     bool network_watched_ = false;
 };
 

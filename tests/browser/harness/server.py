@@ -153,6 +153,9 @@ class StandInSite:
         self.site_dir = os.path.abspath(site_dir)
         self.app_host = app_host
         self.log = log
+        # path -> the application's page served in its place, so that a test can start the
+        # shell on a page of its own (the start page's path is built in)
+        self.stand_ins = {}
         self._commands = []
         self._command_ids = iter(range(1, 1 << 30))
         self._command_cond = threading.Condition()
@@ -204,6 +207,8 @@ class StandInSite:
                                     path[len("/__static"):], fallback=False)
         if path == "/favicon.ico":
             return handler.send_body(404, "text/plain", b"no icon")
+        if host == self.app_host:
+            path = self.stand_ins.get(path, path)
         return self._serve_file(handler, self.root_for(host), path, fallback=True)
 
     @staticmethod

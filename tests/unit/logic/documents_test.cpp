@@ -30,24 +30,24 @@ TEST(Documents, TokensAreThirtyTwoLowerCaseHexDigits) {
 TEST(Documents, OpenUntilGoneThenNeverAgain) {
     DocumentRegistry documents;
     EXPECT_EQ(documents.state(token(1)), DocumentState::Unknown);
-    ASSERT_TRUE(documents.open(token(1), "main"));
+    ASSERT_TRUE(documents.open(token(1), "main", 1));
     EXPECT_EQ(documents.state(token(1)), DocumentState::Open);
     EXPECT_EQ(documents.window_of(token(1)), "main");
-    EXPECT_FALSE(documents.open(token(1), "main")) << "a second hold of one document";
-    EXPECT_FALSE(documents.open("not a token", "main"));
+    EXPECT_FALSE(documents.open(token(1), "main", 1)) << "the same hold of one document again";
+    EXPECT_FALSE(documents.open("not a token", "main", 1));
 
     EXPECT_TRUE(documents.close(token(1)));
     EXPECT_FALSE(documents.close(token(1)));
     EXPECT_EQ(documents.state(token(1)), DocumentState::Gone);
     EXPECT_EQ(documents.window_of(token(1)), std::nullopt);
-    EXPECT_FALSE(documents.open(token(1), "main")) << "a gone document does not come back";
+    EXPECT_FALSE(documents.open(token(1), "main", 1)) << "a gone document does not come back";
 }
 
 TEST(Documents, AWindowClosingEndsItsDocumentsOnly) {
     DocumentRegistry documents;
-    ASSERT_TRUE(documents.open(token(1), "main"));
-    ASSERT_TRUE(documents.open(token(2), "main"));
-    ASSERT_TRUE(documents.open(token(3), "other"));
+    ASSERT_TRUE(documents.open(token(1), "main", 1));
+    ASSERT_TRUE(documents.open(token(2), "main", 1));
+    ASSERT_TRUE(documents.open(token(3), "other", 1));
     EXPECT_EQ(documents.close_window("main"), (std::vector<std::string>{token(1), token(2)}));
     EXPECT_EQ(documents.state(token(2)), DocumentState::Gone);
     EXPECT_EQ(documents.state(token(3)), DocumentState::Open);
@@ -55,19 +55,64 @@ TEST(Documents, AWindowClosingEndsItsDocumentsOnly) {
 }
 
 TEST(Documents, BoundedPerWindowAndInWhatIsRemembered) {
-    DocumentRegistry documents(DocumentLimits{2, 2});
-    ASSERT_TRUE(documents.open(token(1), "main"));
-    ASSERT_TRUE(documents.open(token(2), "main"));
-    EXPECT_FALSE(documents.open(token(3), "main")) << "the window is at its bound";
-    EXPECT_TRUE(documents.open(token(3), "other"));
+    DocumentRegistry documents(DocumentLimits{2, 8, 2});
+    ASSERT_TRUE(documents.open(token(1), "main", 1));
+    ASSERT_TRUE(documents.open(token(2), "main", 1));
+    EXPECT_FALSE(documents.open(token(3), "main", 1)) << "the window is at its bound";
+    EXPECT_TRUE(documents.open(token(4), "other", 1));
     ASSERT_TRUE(documents.close(token(1)));
-    EXPECT_TRUE(documents.open(token(4), "main")) << "room again once one has gone";
+    EXPECT_TRUE(documents.open(token(5), "main", 1)) << "room again once one has gone";
 
     ASSERT_TRUE(documents.close(token(2)));
-    ASSERT_TRUE(documents.close(token(3)));
+    ASSERT_TRUE(documents.close(token(4)));
     EXPECT_EQ(documents.state(token(1)), DocumentState::Unknown) << "the oldest gone token is forgotten";
     EXPECT_EQ(documents.state(token(2)), DocumentState::Gone);
-    EXPECT_EQ(documents.state(token(3)), DocumentState::Gone);
+    EXPECT_EQ(documents.state(token(4)), DocumentState::Gone);
+}
+
+TEST(Documents, AHoldThatEndedIsTakenUpAgainByALaterHoldOfTheSameWindow) {
+    // window.stop() in a living document cancels its hold; its script holds it again.
+    DocumentRegistry documents;
+    ASSERT_TRUE(documents.open(token(1), "main", 1));
+    EXPECT_FALSE(documents.open(token(1), "main", 1)) << "the same hold again";
+    EXPECT_TRUE(documents.open(token(1), "main", 2)) << "the next hold may come before the engine ends the last";
+    EXPECT_TRUE(documents.release(token(1)));
+    EXPECT_FALSE(documents.release(token(1)));
+    EXPECT_EQ(documents.state(token(1)), DocumentState::Unheld);
+    EXPECT_EQ(documents.window_of(token(1)), "main") << "what it made is still its own";
+    EXPECT_FALSE(documents.open(token(1), "main", 2)) << "an old hold again";
+    EXPECT_FALSE(documents.open(token(1), "other", 3)) << "from another window";
+    ASSERT_TRUE(documents.open(token(1), "main", 3));
+    EXPECT_EQ(documents.state(token(1)), DocumentState::Open);
+
+    ASSERT_TRUE(documents.release(token(1)));
+    EXPECT_TRUE(documents.close(token(1))) << "not held again in time: gone";
+    EXPECT_EQ(documents.state(token(1)), DocumentState::Gone);
+    EXPECT_FALSE(documents.open(token(1), "main", 4));
+}
+
+TEST(Documents, BoundedForTheShellAndABoundThatWasMetIsSaid) {
+    DocumentRegistry documents(DocumentLimits{2, 3, 16});
+    HoldRefusal refusal;
+    ASSERT_TRUE(documents.open(token(1), "a", 1));
+    ASSERT_TRUE(documents.open(token(2), "a", 1));
+    ASSERT_TRUE(documents.open(token(3), "b", 1));
+    EXPECT_FALSE(documents.open(token(4), "c", 1, &refusal)) << "the shell is at its bound";
+    EXPECT_TRUE(refusal.bound);
+    EXPECT_EQ(documents.state(token(4)), DocumentState::Gone);
+    EXPECT_EQ(documents.bound_refusal(token(4)), refusal.description);
+    EXPECT_NE(refusal.description.find("3 open documents"), std::string::npos) << refusal.description;
+
+    ASSERT_TRUE(documents.release(token(3)));
+    EXPECT_FALSE(documents.open(token(5), "c", 1)) << "an unheld document still counts";
+    ASSERT_TRUE(documents.close(token(3)));
+    EXPECT_FALSE(documents.open(token(6), "a", 1, &refusal)) << "the window's bound";
+    EXPECT_TRUE(refusal.bound);
+    EXPECT_TRUE(documents.open(token(7), "c", 1));
+
+    EXPECT_FALSE(documents.open(token(1), "a", 1, &refusal));
+    EXPECT_FALSE(refusal.bound) << "a repeated hold is no bound";
+    EXPECT_EQ(documents.bound_refusal(token(3)), std::nullopt) << "gone, not refused";
 }
 
 }  // namespace

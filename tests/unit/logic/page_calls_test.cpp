@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <string>
@@ -193,10 +194,10 @@ TEST(Events, ListenersBelongToTheirDocumentAndEventsWaitForIt) {
 
     std::vector<Json> host_heard;
     hub.listen_host("demo:ping", [&](const Json& payload) { host_heard.push_back(payload); });
-    const auto top = hub.listen_page("main", "doc-top", "demo:ping");
-    const auto frame = hub.listen_page("main", "doc-frame", "demo:ping");
-    const auto other = hub.listen_page("other", "doc-other", "demo:ping");
-    hub.listen_page("main", "doc-top", "demo:else");
+    const auto top = *hub.listen_page("main", "doc-top", "demo:ping");
+    const auto frame = *hub.listen_page("main", "doc-frame", "demo:ping");
+    const auto other = *hub.listen_page("other", "doc-other", "demo:ping");
+    ASSERT_TRUE(hub.listen_page("main", "doc-top", "demo:else"));
 
     const Json payload = {{"text", "</script>\u2028\"'\\\n"}, {"n", {1, 2.5, nullptr}}};
     hub.emit("demo:ping", std::nullopt, payload);
@@ -235,7 +236,7 @@ TEST(Events, ListenersBelongToTheirDocumentAndEventsWaitForIt) {
 
 TEST(Events, WhatADocumentHasNotTakenIsBounded) {
     EventHub hub(EventLimits{3, 1000});
-    hub.listen_page("main", "doc", "demo:ping");
+    ASSERT_TRUE(hub.listen_page("main", "doc", "demo:ping"));
     for (int i = 0; i < 10; ++i) hub.emit("demo:ping", std::nullopt, i);
     std::vector<std::string> first = hub.take("doc");
     ASSERT_EQ(first.size(), 3u) << "the oldest are kept, later ones dropped";
@@ -246,6 +247,60 @@ TEST(Events, WhatADocumentHasNotTakenIsBounded) {
     hub.emit("demo:ping", std::nullopt, std::string(400, 'x'));
     hub.emit("demo:ping", std::nullopt, std::string(400, 'x'));
     EXPECT_EQ(hub.take("doc").size(), 2u) << "the bytes together";
+}
+
+TEST(Events, WaitingEventsAreBoundedPerWindowAndForTheShell) {
+    // Many documents, each within its own bound, cannot hold more than their window or
+    // the shell may: one event's detail is about 140 bytes here.
+    EventLimits limits;
+    limits.waiting_bytes = 1000;
+    limits.waiting_bytes_per_window = 1000;
+    limits.waiting_bytes_per_process = 1500;
+    EventHub hub(limits);
+    for (const char* document : {"a1", "a2", "a3"}) ASSERT_TRUE(hub.listen_page("a", document, "demo:ping"));
+    for (const char* document : {"b1", "b2"}) ASSERT_TRUE(hub.listen_page("b", document, "demo:ping"));
+    const Json payload = std::string(100, 'x');
+    const auto flood = [&](std::initializer_list<const char*> documents) {
+        for (const char* document : documents) {
+            for (int i = 0; i < 10; ++i) hub.emit_to_document(document, "demo:ping", payload);
+        }
+    };
+    flood({"a1", "a2"});
+    const std::size_t a1 = hub.take("a1").size();
+    EXPECT_GT(a1, 4u);
+    EXPECT_TRUE(hub.take("a2").empty()) << "the window's bound was met by a1";
+    flood({"a2", "b1", "b2"});
+    const std::size_t b1 = hub.take("b1").size();
+    EXPECT_GT(b1, 0u);
+    EXPECT_LT(b1, a1) << "the shell's bound, met by a2 and b1 together";
+    EXPECT_TRUE(hub.take("b2").empty());
+    hub.drop_document("a2");
+    hub.emit_to_document("a3", "demo:ping", payload);
+    EXPECT_EQ(hub.take("a3").size(), 1u) << "room again once a document went";
+}
+
+TEST(Events, ListenersAreBoundedPerDocumentWindowAndShell) {
+    EventLimits limits;
+    limits.listeners_per_document = 2;
+    limits.listeners_per_window = 3;
+    limits.listeners_per_process = 4;
+    EventHub hub(limits);
+    struct Case {
+        const char* window;
+        const char* document;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"main", "d1", true}, {"main", "d1", true}, {"main", "d1", false},  // the document's bound
+        {"main", "d2", true}, {"main", "d2", false},                        // the window's
+        {"other", "d3", true}, {"other", "d4", false},                      // the shell's
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.window) + " " + c.document);
+        EXPECT_EQ(hub.listen_page(c.window, c.document, "demo:ping").ok(), c.kept);
+    }
+    hub.drop_document("d1");
+    EXPECT_TRUE(hub.listen_page("other", "d4", "demo:ping")) << "room again once a document went";
 }
 
 TEST(Events, ArrivalEventRoutesLinksOfTheConfiguredSchemes) {
@@ -270,6 +325,8 @@ TEST(Events, ArrivalEventRoutesLinksOfTheConfiguredSchemes) {
 TEST(Events, NamesLettersDigitsAndFewMarks) {
     for (const char* name : {"a", "deep-link:arrival", "demo/other_1.x", "A9"}) EXPECT_TRUE(is_valid_event_name(name));
     for (const char* name : {"", "a b", "a\"b", "a\nb", "é", "a;b"}) EXPECT_FALSE(is_valid_event_name(name)) << name;
+    EXPECT_TRUE(is_valid_event_name(std::string(MAX_EVENT_NAME, 'a')));
+    EXPECT_FALSE(is_valid_event_name(std::string(MAX_EVENT_NAME + 1, 'a'))) << "a listener keeps its name";
 }
 
 }  // namespace

@@ -33,9 +33,9 @@ private:
 TEST(ResourceTable, OwnershipKindAndUnknownNumbers) {
     std::vector<std::string> log;
     ResourceTable table;
-    const auto image = table.add("main", std::make_unique<Probe>(log, "image")).value();
-    const auto menu = table.add("main", std::make_unique<Probe>(log, "menu", ResourceKind::Menu)).value();
-    const auto other = table.add("second", std::make_unique<Probe>(log, "other")).value();
+    const auto image = table.add("main", "w", std::make_unique<Probe>(log, "image")).value();
+    const auto menu = table.add("main", "w", std::make_unique<Probe>(log, "menu", ResourceKind::Menu)).value();
+    const auto other = table.add("second", "w", std::make_unique<Probe>(log, "other")).value();
     EXPECT_NE(image, menu);
 
     EXPECT_NE(table.find("main", image), nullptr);
@@ -59,9 +59,9 @@ TEST(ResourceTable, OwnershipKindAndUnknownNumbers) {
 TEST(ResourceTable, DocumentReleaseTakesOnlyThatWindowsNewestFirst) {
     std::vector<std::string> log;
     ResourceTable table;
-    const auto first = table.add("main", std::make_unique<Probe>(log, "first")).value();
-    const auto kept = table.add("second", std::make_unique<Probe>(log, "kept")).value();
-    (void)table.add("main", std::make_unique<Probe>(log, "last")).value();
+    const auto first = table.add("main", "w", std::make_unique<Probe>(log, "first")).value();
+    const auto kept = table.add("second", "w", std::make_unique<Probe>(log, "kept")).value();
+    (void)table.add("main", "w", std::make_unique<Probe>(log, "last")).value();
 
     table.release_document("main");
     EXPECT_EQ(log, (std::vector<std::string>{"last", "first"}));
@@ -70,7 +70,7 @@ TEST(ResourceTable, DocumentReleaseTakesOnlyThatWindowsNewestFirst) {
     EXPECT_EQ(table.find("main", first), nullptr);
 
     // The next document of the window starts afresh, with numbers never given before.
-    const auto next = table.add("main", std::make_unique<Probe>(log, "next")).value();
+    const auto next = table.add("main", "w", std::make_unique<Probe>(log, "next")).value();
     EXPECT_GT(next, kept);
     EXPECT_EQ(table.find("main", first), nullptr);
 }
@@ -78,24 +78,49 @@ TEST(ResourceTable, DocumentReleaseTakesOnlyThatWindowsNewestFirst) {
 TEST(ResourceTable, BoundsPerDocument) {
     std::vector<std::string> log;
     ResourceTable table(ResourceLimits{3, 100});
-    for (int i = 0; i < 3; ++i) ASSERT_TRUE(table.add("main", std::make_unique<Probe>(log, "n")));
-    auto refused = table.add("main", std::make_unique<Probe>(log, "fourth"));
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(table.add("main", "w", std::make_unique<Probe>(log, "n")));
+    auto refused = table.add("main", "w", std::make_unique<Probe>(log, "fourth"));
     EXPECT_FALSE(refused);
     EXPECT_EQ(log.back(), "fourth") << "a refused resource is destroyed, not kept";
-    EXPECT_TRUE(table.add("second", std::make_unique<Probe>(log, "other window"))) << "the bound is per document";
+    EXPECT_TRUE(table.add("second", "w", std::make_unique<Probe>(log, "other window"))) << "the bound is per document";
 
     table.release_document("main");
-    ASSERT_TRUE(table.add("main", std::make_unique<Probe>(log, "a", ResourceKind::Image, 60)));
-    EXPECT_FALSE(table.add("main", std::make_unique<Probe>(log, "b", ResourceKind::Image, 41)));
-    EXPECT_TRUE(table.add("main", std::make_unique<Probe>(log, "c", ResourceKind::Image, 40)));
-    EXPECT_FALSE(table.add("second", std::make_unique<Probe>(log, "huge", ResourceKind::Image, 101)));
+    ASSERT_TRUE(table.add("main", "w", std::make_unique<Probe>(log, "a", ResourceKind::Image, 60)));
+    EXPECT_FALSE(table.add("main", "w", std::make_unique<Probe>(log, "b", ResourceKind::Image, 41)));
+    EXPECT_TRUE(table.add("main", "w", std::make_unique<Probe>(log, "c", ResourceKind::Image, 40)));
+    EXPECT_FALSE(table.add("second", "w", std::make_unique<Probe>(log, "huge", ResourceKind::Image, 101)));
 
     // A resource that grows (an item given an icon) asks first; the bound counts what is held.
-    EXPECT_TRUE(table.can_grow("main", 0));
-    EXPECT_FALSE(table.can_grow("main", 1)) << "60 + 40 held of 100";
-    EXPECT_TRUE(table.can_grow("third", 100));
-    EXPECT_FALSE(table.can_grow("third", 101));
-    EXPECT_FALSE(table.can_grow("third", static_cast<std::size_t>(-1))) << "no overflow";
+    EXPECT_TRUE(table.can_grow("main", "w", 0));
+    EXPECT_FALSE(table.can_grow("main", "w", 1)) << "60 + 40 held of 100";
+    EXPECT_TRUE(table.can_grow("third", "w", 100));
+    EXPECT_FALSE(table.can_grow("third", "w", 101));
+    EXPECT_FALSE(table.can_grow("third", "w", static_cast<std::size_t>(-1))) << "no overflow";
+}
+
+TEST(ResourceTable, BoundsPerWindowAndForTheShell) {
+    // Documents each within their own bounds still meet their window's and the shell's.
+    std::vector<std::string> log;
+    ResourceLimits limits;
+    limits.count_per_window = 3;
+    limits.bytes_per_window = 100;
+    limits.count_per_process = 5;
+    limits.bytes_per_process = 150;
+    ResourceTable table(limits);
+    ASSERT_TRUE(table.add("d1", "w1", std::make_unique<Probe>(log, "a")));
+    ASSERT_TRUE(table.add("d2", "w1", std::make_unique<Probe>(log, "b")));
+    ASSERT_TRUE(table.add("d3", "w1", std::make_unique<Probe>(log, "c")));
+    EXPECT_FALSE(table.add("d4", "w1", std::make_unique<Probe>(log, "d"))) << "the window's count";
+    ASSERT_TRUE(table.add("d5", "w2", std::make_unique<Probe>(log, "e", ResourceKind::Image, 90)));
+    EXPECT_FALSE(table.add("d6", "w2", std::make_unique<Probe>(log, "f", ResourceKind::Image, 11)))
+        << "the window's bytes";
+    EXPECT_FALSE(table.can_grow("d6", "w2", 11));
+    EXPECT_TRUE(table.can_grow("d6", "w3", 60));
+    EXPECT_FALSE(table.can_grow("d6", "w3", 61)) << "the shell's bytes";
+    ASSERT_TRUE(table.add("d7", "w3", std::make_unique<Probe>(log, "g")));
+    EXPECT_FALSE(table.add("d8", "w4", std::make_unique<Probe>(log, "h"))) << "the shell's count";
+    table.release_document("d1");
+    EXPECT_TRUE(table.add("d8", "w4", std::make_unique<Probe>(log, "i"))) << "room again once a document went";
 }
 
 // A resource whose destruction closes another one of the table (a menu taking its items
@@ -120,14 +145,14 @@ TEST(ResourceTable, ReleaseSurvivesDestructorsThatCloseOthers) {
     std::vector<std::string> log;
     int destroyed = 0;
     ResourceTable table;
-    const auto item = table.add("main", std::make_unique<Probe>(log, "item")).value();
-    const auto menu = table.add("main", std::make_unique<Chained>(table, item, destroyed)).value();
+    const auto item = table.add("main", "w", std::make_unique<Probe>(log, "item")).value();
+    const auto menu = table.add("main", "w", std::make_unique<Chained>(table, item, destroyed)).value();
     EXPECT_TRUE(table.close("main", menu));
     EXPECT_EQ(destroyed, 1);
     EXPECT_EQ(log, std::vector<std::string>{"item"});
 
-    const auto item2 = table.add("main", std::make_unique<Probe>(log, "item2")).value();
-    (void)table.add("main", std::make_unique<Chained>(table, item2, destroyed)).value();
+    const auto item2 = table.add("main", "w", std::make_unique<Probe>(log, "item2")).value();
+    (void)table.add("main", "w", std::make_unique<Chained>(table, item2, destroyed)).value();
     table.release_document("main");
     EXPECT_EQ(destroyed, 2);
     EXPECT_EQ(log.back(), "item2");
