@@ -4,7 +4,7 @@
 
 #include "platform/platform.h"
 #include "startup/run_shell.h"
-#include "toolkit/qt/qt_application.h"
+#include "toolkit/qt/application/qt_application.h"
 #include "window/setup.h"
 
 #ifdef ORVANTA_FAULT_INJECTION

@@ -1,6 +1,7 @@
 """The project's Markdown documents as a reader follows them: every relative link leads to a
-file of the repository (and, with a #fragment, to a heading of it), and the README's
-table of contents lists exactly its second-level headings, in order.
+file of the repository (and, with a #fragment, to a heading of it), the README's table of
+contents lists exactly its second-level headings, in order, and the layer map of
+docs/development.md names exactly the folders of src/ that hold code.
 
     python3 tests/docs/check_docs.py [REPOSITORY]"""
 
@@ -75,6 +76,21 @@ class Documents(unittest.TestCase):
         headings = [line[3:] for line in lines[start + 1:] if line.startswith("## ")]
         self.assertEqual([title for title, _ in listed], headings)
         self.assertEqual([fragment for _, fragment in listed], [anchor(h) for h in headings])
+
+    def test_the_layer_map_names_every_folder_of_the_code(self):
+        # The rows of the table under "## Layers": each names its folders in backticks.
+        text = read("docs/development.md")
+        table = text[text.index("## Layers"):].split("\n\n| folder")[1].split("\n\n")[0]
+        named = set(re.findall(r"`(src(?:/[^`]+)?)`", table))
+        oses = {os.path.join("src", "platform", name) for name in ("linux", "macos", "windows", "posix")}
+        folders = set()
+        for where, _, files in os.walk(os.path.join(ROOT, "src")):
+            if any(file.endswith((".cpp", ".h", ".mm")) for file in files):
+                folders.add(os.path.relpath(where, ROOT))
+        covered = {folder for folder in folders if folder in named or (folder in oses and "src/platform/<os>" in named)}
+        self.assertEqual(sorted(folders - covered), [], "folders of src/ the layer map does not name")
+        missing = sorted(name for name in named if "<" not in name and not os.path.isdir(os.path.join(ROOT, name)))
+        self.assertEqual(missing, [], "folders the layer map names that do not exist")
 
 
 if __name__ == "__main__":

@@ -89,22 +89,21 @@ def catalogue_faults(fresh, path, complete):
 
 
 def screen_faults(folders):
-    """On-screen calls in the Qt layer given a written text instead of a translated one."""
+    """On-screen calls in the Qt layer (the folders and every folder below them) given a written
+    text instead of a translated one."""
     faults = []
-    for folder in folders:
-        for file in sorted(os.listdir(folder)):
-            if not file.endswith((".cpp", ".h", ".mm")):
+    paths = sorted(os.path.join(where, file) for folder in folders for where, _, files in os.walk(folder)
+                   for file in files if file.endswith((".cpp", ".h", ".mm")))
+    for path in paths:
+        with open(path, encoding="utf-8") as f:
+            text = f.read()
+        for call in SCREEN_CALL.finditer(text):
+            literal = LITERAL.match(text, call.end())
+            if not literal or not re.search(r"[^\W\d_]", literal.group(1)) or literal.group(1) in FIXED:
                 continue
-            path = os.path.join(folder, file)
-            with open(path, encoding="utf-8") as f:
-                text = f.read()
-            for call in SCREEN_CALL.finditer(text):
-                literal = LITERAL.match(text, call.end())
-                if not literal or not re.search(r"[^\W\d_]", literal.group(1)) or literal.group(1) in FIXED:
-                    continue
-                line = text.count("\n", 0, call.start()) + 1
-                faults.append(f"{path}:{line}: {call.group(1)} is given the text {literal.group(1)!r}, "
-                              "which skips the translation system")
+            line = text.count("\n", 0, call.start()) + 1
+            faults.append(f"{path}:{line}: {call.group(1)} is given the text {literal.group(1)!r}, "
+                          "which skips the translation system")
     return faults
 
 

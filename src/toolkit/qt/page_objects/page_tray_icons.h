@@ -2,7 +2,7 @@
 // Tray icons a page makes (tray.*): an icon in the desktop's tray, with a tooltip and a menu
 // of the page's; a click is reported to the page that made it as the event "tray".
 
-#include "toolkit/qt/page_resources.h"
+#include "toolkit/qt/page_objects/page_resources.h"
 
 namespace orvanta::toolkit::qt {
 

@@ -1,4 +1,4 @@
-#include "toolkit/qt/engine_settings.h"
+#include "toolkit/qt/engine/engine_settings.h"
 
 #include <QByteArray>
 #include <QWebEngineProfile>

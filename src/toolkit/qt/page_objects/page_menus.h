@@ -8,8 +8,8 @@
 #include <memory>
 #include <string>
 
-#include "toolkit/qt/page_images.h"
-#include "toolkit/qt/page_resources.h"
+#include "toolkit/qt/page_objects/page_images.h"
+#include "toolkit/qt/page_objects/page_resources.h"
 
 namespace orvanta::toolkit::qt {
 

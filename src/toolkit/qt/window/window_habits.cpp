@@ -1,4 +1,4 @@
-#include "toolkit/qt/window_habits.h"
+#include "toolkit/qt/window/window_habits.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -16,9 +16,9 @@
 
 #include "navigation/offline_page.h"
 #include "platform/platform.h"
-#include "toolkit/qt/menu_support.h"
-#include "toolkit/qt/shell_texts.h"
-#include "toolkit/qt/web_storage.h"
+#include "toolkit/qt/application/menu_support.h"
+#include "toolkit/qt/window/shell_texts.h"
+#include "toolkit/qt/engine/web_storage.h"
 
 namespace orvanta::toolkit::qt {
 namespace {

@@ -1,4 +1,4 @@
-#include "toolkit/qt/window_ops.h"
+#include "toolkit/qt/window/window_ops.h"
 
 #include <QCursor>
 #include <QGuiApplication>
@@ -9,7 +9,7 @@
 #include <QWindow>
 #include <cmath>
 
-#include "toolkit/qt/qt_window.h"
+#include "toolkit/qt/window/qt_window.h"
 
 namespace orvanta::toolkit::qt {
 namespace {

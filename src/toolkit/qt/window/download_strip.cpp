@@ -1,4 +1,4 @@
-#include "toolkit/qt/download_strip.h"
+#include "toolkit/qt/window/download_strip.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -8,7 +8,7 @@
 #include <QVBoxLayout>
 #include <QWebEngineDownloadRequest>
 
-#include "toolkit/qt/shell_texts.h"
+#include "toolkit/qt/window/shell_texts.h"
 
 namespace orvanta::toolkit::qt {
 namespace {

@@ -1,4 +1,4 @@
-#include "toolkit/qt/content_scheme.h"
+#include "toolkit/qt/channel/content_scheme.h"
 
 #include <QWebEngineUrlRequestJob>
 #include <QWebEngineUrlScheme>

@@ -1,4 +1,4 @@
-#include "toolkit/qt/shell_texts.h"
+#include "toolkit/qt/window/shell_texts.h"
 
 #include <QCoreApplication>
 #include <QLocale>

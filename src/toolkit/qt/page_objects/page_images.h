@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <functional>
 
-#include "toolkit/qt/page_resources.h"
+#include "toolkit/qt/page_objects/page_resources.h"
 
 namespace orvanta::toolkit::qt {
 

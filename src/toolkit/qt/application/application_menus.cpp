@@ -12,11 +12,11 @@
 
 #include "menu/menu_model.h"
 #include "toolkit/accelerator.h"
-#include "toolkit/qt/engine_settings.h"
-#include "toolkit/qt/menu_support.h"
-#include "toolkit/qt/qt_application.h"
-#include "toolkit/qt/qt_window.h"
-#include "toolkit/qt/shell_texts.h"
+#include "toolkit/qt/engine/engine_settings.h"
+#include "toolkit/qt/application/menu_support.h"
+#include "toolkit/qt/application/qt_application.h"
+#include "toolkit/qt/window/qt_window.h"
+#include "toolkit/qt/window/shell_texts.h"
 
 namespace orvanta::toolkit::qt {
 

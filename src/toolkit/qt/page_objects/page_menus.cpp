@@ -1,4 +1,4 @@
-#include "toolkit/qt/page_menus.h"
+#include "toolkit/qt/page_objects/page_menus.h"
 
 #include <QAction>
 #include <QApplication>
@@ -11,10 +11,10 @@
 
 #include "menu/menu_commands.h"
 #include "toolkit/ops/resource_args.h"
-#include "toolkit/qt/menu_support.h"
-#include "toolkit/qt/page_images.h"
-#include "toolkit/qt/qt_window.h"
-#include "toolkit/qt/shell_texts.h"
+#include "toolkit/qt/application/menu_support.h"
+#include "toolkit/qt/page_objects/page_images.h"
+#include "toolkit/qt/window/qt_window.h"
+#include "toolkit/qt/window/shell_texts.h"
 
 namespace orvanta::toolkit::qt {
 namespace {

@@ -9,9 +9,9 @@
 
 #include "common/diagnostics.h"
 #include "navigation/download_names.h"
-#include "toolkit/qt/download_strip.h"
-#include "toolkit/qt/qt_application.h"
-#include "toolkit/qt/qt_window.h"
+#include "toolkit/qt/window/download_strip.h"
+#include "toolkit/qt/application/qt_application.h"
+#include "toolkit/qt/window/qt_window.h"
 
 namespace orvanta::toolkit::qt {
 

@@ -11,13 +11,13 @@
 #include <type_traits>
 
 #include "platform/platform.h"
-#include "toolkit/qt/content_scheme.h"
-#include "toolkit/qt/engine_settings.h"
-#include "toolkit/qt/instance_channel.h"
-#include "toolkit/qt/page_channel.h"
-#include "toolkit/qt/qt_application.h"
-#include "toolkit/qt/qt_translations.h"
-#include "toolkit/qt/web_storage.h"
+#include "toolkit/qt/channel/content_scheme.h"
+#include "toolkit/qt/engine/engine_settings.h"
+#include "toolkit/qt/handover/instance_channel.h"
+#include "toolkit/qt/channel/page_channel.h"
+#include "toolkit/qt/application/qt_application.h"
+#include "toolkit/qt/engine/qt_translations.h"
+#include "toolkit/qt/engine/web_storage.h"
 
 namespace orvanta::toolkit::qt {
 

@@ -1,11 +1,11 @@
-#include "toolkit/qt/page_resources.h"
+#include "toolkit/qt/page_objects/page_resources.h"
 
 #include "toolkit/ops/resource_args.h"
-#include "toolkit/qt/page_images.h"
-#include "toolkit/qt/page_menus.h"
-#include "toolkit/qt/page_paths.h"
-#include "toolkit/qt/page_tray_icons.h"
-#include "toolkit/qt/qt_window.h"
+#include "toolkit/qt/page_objects/page_images.h"
+#include "toolkit/qt/page_objects/page_menus.h"
+#include "toolkit/qt/page_objects/page_paths.h"
+#include "toolkit/qt/page_objects/page_tray_icons.h"
+#include "toolkit/qt/window/qt_window.h"
 
 namespace orvanta::toolkit::qt {
 

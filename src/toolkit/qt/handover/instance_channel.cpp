@@ -1,4 +1,4 @@
-#include "toolkit/qt/instance_channel.h"
+#include "toolkit/qt/handover/instance_channel.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>

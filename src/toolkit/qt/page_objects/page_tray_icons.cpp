@@ -1,4 +1,4 @@
-#include "toolkit/qt/page_tray_icons.h"
+#include "toolkit/qt/page_objects/page_tray_icons.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -8,9 +8,9 @@
 
 #include "toolkit/ops/paths.h"
 #include "toolkit/ops/resource_args.h"
-#include "toolkit/qt/menu_support.h"
-#include "toolkit/qt/page_images.h"
-#include "toolkit/qt/page_menus.h"
+#include "toolkit/qt/application/menu_support.h"
+#include "toolkit/qt/page_objects/page_images.h"
+#include "toolkit/qt/page_objects/page_menus.h"
 
 namespace orvanta::toolkit::qt {
 namespace {

@@ -1,4 +1,4 @@
-#include "toolkit/qt/qt_window.h"
+#include "toolkit/qt/window/qt_window.h"
 
 #include <QCoreApplication>
 #include <QContextMenuEvent>
@@ -22,8 +22,8 @@
 
 #include "common/json_string.h"
 #include "toolkit/ops/init_scripts.h"
-#include "toolkit/qt/download_strip.h"
-#include "toolkit/qt/shell_texts.h"
+#include "toolkit/qt/window/download_strip.h"
+#include "toolkit/qt/window/shell_texts.h"
 
 namespace orvanta::toolkit::qt {
 

@@ -1,4 +1,4 @@
-#include "toolkit/qt/page_channel.h"
+#include "toolkit/qt/channel/page_channel.h"
 
 #include <QBuffer>
 #include <QCryptographicHash>

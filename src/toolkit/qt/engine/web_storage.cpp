@@ -1,4 +1,4 @@
-#include "toolkit/qt/web_storage.h"
+#include "toolkit/qt/engine/web_storage.h"
 
 #include <QDir>
 #include <QFile>

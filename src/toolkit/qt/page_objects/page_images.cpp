@@ -1,4 +1,4 @@
-#include "toolkit/qt/page_images.h"
+#include "toolkit/qt/page_objects/page_images.h"
 
 #include <QBuffer>
 #include <QFileInfo>
@@ -11,7 +11,7 @@
 #include "platform/platform.h"
 #include "toolkit/ops/image_args.h"
 #include "toolkit/ops/resource_args.h"
-#include "toolkit/qt/page_paths.h"
+#include "toolkit/qt/page_objects/page_paths.h"
 
 namespace orvanta::toolkit::qt {
 namespace {

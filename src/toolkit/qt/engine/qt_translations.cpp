@@ -1,4 +1,4 @@
-#include "toolkit/qt/qt_translations.h"
+#include "toolkit/qt/engine/qt_translations.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "toolkit/qt/page_features.h"
+#include "toolkit/qt/engine/page_features.h"
 
 #include <QAbstractButton>
 #include <QDir>
@@ -10,9 +10,9 @@
 #include <algorithm>
 #include <optional>
 
-#include "toolkit/qt/qt_window.h"
-#include "toolkit/qt/shell_texts.h"
-#include "toolkit/qt/web_storage.h"
+#include "toolkit/qt/window/qt_window.h"
+#include "toolkit/qt/window/shell_texts.h"
+#include "toolkit/qt/engine/web_storage.h"
 
 namespace orvanta::toolkit::qt {
 namespace {

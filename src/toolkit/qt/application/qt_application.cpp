@@ -1,4 +1,4 @@
-#include "toolkit/qt/qt_application.h"
+#include "toolkit/qt/application/qt_application.h"
 
 #include <QApplication>
 #include <QDir>
@@ -16,18 +16,18 @@
 
 #include "platform/platform.h"
 #include "toolkit/ops/channel_script.h"
-#include "toolkit/qt/content_scheme.h"
-#include "toolkit/qt/engine_settings.h"
-#include "toolkit/qt/instance_channel.h"
-#include "toolkit/qt/menu_support.h"
-#include "toolkit/qt/page_channel.h"
-#include "toolkit/qt/page_features.h"
-#include "toolkit/qt/page_resources.h"
-#include "toolkit/qt/window_ops.h"
-#include "toolkit/qt/qt_translations.h"
-#include "toolkit/qt/qt_window.h"
-#include "toolkit/qt/web_storage.h"
-#include "toolkit/qt/window_habits.h"
+#include "toolkit/qt/channel/content_scheme.h"
+#include "toolkit/qt/engine/engine_settings.h"
+#include "toolkit/qt/handover/instance_channel.h"
+#include "toolkit/qt/application/menu_support.h"
+#include "toolkit/qt/channel/page_channel.h"
+#include "toolkit/qt/engine/page_features.h"
+#include "toolkit/qt/page_objects/page_resources.h"
+#include "toolkit/qt/window/window_ops.h"
+#include "toolkit/qt/engine/qt_translations.h"
+#include "toolkit/qt/window/qt_window.h"
+#include "toolkit/qt/engine/web_storage.h"
+#include "toolkit/qt/window/window_habits.h"
 
 namespace orvanta::toolkit::qt {
 

@@ -1,10 +1,10 @@
-#include "toolkit/qt/page_paths.h"
+#include "toolkit/qt/page_objects/page_paths.h"
 
 #include <QDir>
 #include <QStandardPaths>
 
 #include "toolkit/ops/resource_args.h"
-#include "toolkit/qt/menu_support.h"
+#include "toolkit/qt/application/menu_support.h"
 
 namespace orvanta::toolkit::qt {
 
