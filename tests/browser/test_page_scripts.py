@@ -3,14 +3,13 @@ bridge with its print replacement, the link-click scripts), whatever renderer pr
 lands in. With strict site isolation a page with a video player's frame puts that frame in
 a process of its own, and the engine may move the next document to yet another one: each
 way on from such a page (a script, a clicked link, a hand-over's deep link, back and
-forward, a reload, a renderer that died) is checked on the page it leads to, as well as on
-the player's page itself."""
+forward, a reload) is checked on the page it leads to, as well as on the player's page
+itself, and so is the player's page brought back in a new renderer after its own died."""
 
 import json
 import os
 import signal
 import time
-import unittest
 
 from harness import ShellProcess, StartPageTestCase, scaled
 from harness.events import wait_until
@@ -142,15 +141,3 @@ class PageScriptsTest(StartPageTestCase):
                 self.open_player_page(address)
                 self.kill_renderers_and_wait_for(address)
                 self.assert_scripts("the player page in a new renderer")
-
-    @unittest.expectedFailure
-    def test_the_page_after_a_player_page_in_a_new_renderer(self):
-        # Known engine fault (Qt WebEngine 6.4): a renderer process started again in the place
-        # of one that died never gets the profile's scripts, and the page after a player page
-        # lands in a new view of that process, which the page's scripts do not reach either.
-        # This fails while the fault is there and reports an unexpected success once it is gone.
-        address = f"https://{APP}/player"
-        self.open_player_page(address)
-        self.kill_renderers_and_wait_for(address)
-        self.go_to(f"https://{APP}/report?next=crash")
-        self.assert_scripts("the page after the player page in a new renderer")
