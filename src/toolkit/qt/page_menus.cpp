@@ -580,11 +580,6 @@ CallResult set_entry_icon(PageResources& r, const CallContext& context, const Js
     return Json(nullptr);
 }
 
-// An operation on the page's resources as a whole, not on one menu or entry.
-ops::Operation on_page(PageResources& resources, CallResult (*body)(PageResources&, const CallContext&, const Json&)) {
-    return [&resources, body](const CallContext& context, const Json& args) { return body(resources, context, args); };
-}
-
 }  // namespace
 
 void add_menu_operations(ops::OperationTable& table, PageResources& owner) {
