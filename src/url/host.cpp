@@ -112,6 +112,72 @@ void serialize_ipv4(std::uint32_t address, std::string& out) {
     }
 }
 
+namespace {
+
+// The IPv4 address that ends an IPv6 address, from `pointer` on, into the two pieces from
+// `piece_index`; both are left past what was read.
+// @see https://url.spec.whatwg.org/#concept-ipv6-parser (step 6.5)
+const char* parse_embedded_ipv4(std::string_view input, std::size_t& pointer, Ipv6Address& address,
+                                std::size_t& piece_index) noexcept {
+    const auto at_end = [&input, &pointer] { return pointer >= input.size(); };
+    if (piece_index > 6) {
+        return "invalid IPv6 address: embedded IPv4 address in the wrong place";
+    }
+    int numbers_seen = 0;
+    while (!at_end()) {
+        if (numbers_seen > 0) {
+            if (input[pointer] == '.' && numbers_seen < 4) {
+                ++pointer;
+            } else {
+                return "invalid IPv6 address: malformed embedded IPv4 address";
+            }
+        }
+        if (at_end() || !is_ascii_digit(input[pointer])) {
+            return "invalid IPv6 address: malformed embedded IPv4 address";
+        }
+        int ipv4_piece = -1;
+        while (!at_end() && is_ascii_digit(input[pointer])) {
+            const int number = input[pointer] - '0';
+            if (ipv4_piece == -1) {
+                ipv4_piece = number;
+            } else if (ipv4_piece == 0) {
+                return "invalid IPv6 address: leading zero in embedded IPv4 address";
+            } else {
+                ipv4_piece = ipv4_piece * 10 + number;
+            }
+            if (ipv4_piece > 255) {
+                return "invalid IPv6 address: embedded IPv4 number out of range";
+            }
+            ++pointer;
+        }
+        address[piece_index] =
+            static_cast<std::uint16_t>(address[piece_index] * 0x100 + static_cast<unsigned>(ipv4_piece));
+        ++numbers_seen;
+        if (numbers_seen == 2 || numbers_seen == 4) {
+            ++piece_index;
+        }
+    }
+    if (numbers_seen != 4) {
+        return "invalid IPv6 address: embedded IPv4 address too short";
+    }
+    return nullptr;
+}
+
+// The pieces read after "::" (from `compress` up to `piece_index`) moved to the end of the
+// address, leaving the zeros "::" stands for before them.
+// @see https://url.spec.whatwg.org/#concept-ipv6-parser (step 7)
+void move_compressed_pieces(Ipv6Address& address, std::size_t piece_index, std::size_t compress) noexcept {
+    std::size_t swaps = piece_index - compress;
+    piece_index = 7;
+    while (piece_index != 0 && swaps > 0) {
+        std::swap(address[piece_index], address[compress + swaps - 1]);
+        --piece_index;
+        --swaps;
+    }
+}
+
+}  // namespace
+
 const char* parse_ipv6(std::string_view input, Ipv6Address& address) noexcept {
     address.fill(0);
     std::size_t piece_index = 0;
@@ -151,50 +217,13 @@ const char* parse_ipv6(std::string_view input, Ipv6Address& address) noexcept {
             ++length;
         }
         if (!at_end() && input[pointer] == '.') {
-            // An IPv4 address in the last two pieces.
+            // An IPv4 address in the last two pieces ends the input.
             if (length == 0) {
                 return "invalid IPv6 address: empty embedded IPv4 address";
             }
             pointer -= length;
-            if (piece_index > 6) {
-                return "invalid IPv6 address: embedded IPv4 address in the wrong place";
-            }
-            int numbers_seen = 0;
-            while (!at_end()) {
-                if (numbers_seen > 0) {
-                    if (input[pointer] == '.' && numbers_seen < 4) {
-                        ++pointer;
-                    } else {
-                        return "invalid IPv6 address: malformed embedded IPv4 address";
-                    }
-                }
-                if (at_end() || !is_ascii_digit(input[pointer])) {
-                    return "invalid IPv6 address: malformed embedded IPv4 address";
-                }
-                int ipv4_piece = -1;
-                while (!at_end() && is_ascii_digit(input[pointer])) {
-                    const int number = input[pointer] - '0';
-                    if (ipv4_piece == -1) {
-                        ipv4_piece = number;
-                    } else if (ipv4_piece == 0) {
-                        return "invalid IPv6 address: leading zero in embedded IPv4 address";
-                    } else {
-                        ipv4_piece = ipv4_piece * 10 + number;
-                    }
-                    if (ipv4_piece > 255) {
-                        return "invalid IPv6 address: embedded IPv4 number out of range";
-                    }
-                    ++pointer;
-                }
-                address[piece_index] =
-                    static_cast<std::uint16_t>(address[piece_index] * 0x100 + static_cast<unsigned>(ipv4_piece));
-                ++numbers_seen;
-                if (numbers_seen == 2 || numbers_seen == 4) {
-                    ++piece_index;
-                }
-            }
-            if (numbers_seen != 4) {
-                return "invalid IPv6 address: embedded IPv4 address too short";
+            if (const char* error = parse_embedded_ipv4(input, pointer, address, piece_index)) {
+                return error;
             }
             break;
         }
@@ -210,13 +239,7 @@ const char* parse_ipv6(std::string_view input, Ipv6Address& address) noexcept {
         ++piece_index;
     }
     if (has_compress) {
-        std::size_t swaps = piece_index - compress;
-        piece_index = 7;
-        while (piece_index != 0 && swaps > 0) {
-            std::swap(address[piece_index], address[compress + swaps - 1]);
-            --piece_index;
-            --swaps;
-        }
+        move_compressed_pieces(address, piece_index, compress);
     } else if (piece_index != 8) {
         return "invalid IPv6 address: too few pieces";
     }

@@ -8,6 +8,8 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QSet>
+#include <functional>
+#include <string>
 #include <utility>
 
 #include "menu/menu_model.h"
@@ -19,6 +21,122 @@
 #include "toolkit/qt/window/shell_texts.h"
 
 namespace orvanta::toolkit::qt {
+
+namespace {
+
+// What the shell's menu bar is built for: its window, the bar itself, the page its edit
+// items act on, and where its shortcuts are routed.
+struct BarContext {
+    QMainWindow* main;
+    QMenuBar* bar;
+    ShellPage* page;
+    QString product;
+    QObject* application;
+    ShortcutRouter& shortcuts;
+};
+
+void route_accelerator(const BarContext& to, QAction* action, std::string_view accelerator, bool shown) {
+    const auto chord = parse_accelerator(accelerator, IS_MACOS);
+    const auto sequence = chord ? to_key_sequence(*chord) : std::nullopt;
+    if (!sequence) return;
+    if (shown) action->setShortcut(*sequence);
+    to.shortcuts.add(*sequence, action, to.main, to.bar);
+}
+
+// An item of the menu table: its accelerator (and any second one) routed, its choice
+// handed to `choose`.
+void add_custom_item(QMenu& menu, const MenuEntry& entry, const BarContext& to,
+                     const std::function<void(const std::string&)>& choose) {
+    QAction* action = menu.addAction(menu_text(entry.label));
+    route_accelerator(to, action, entry.accelerator, /*shown=*/true);
+    for (const auto& extra : EXTRA_ACCELERATORS) {
+        if (extra.id == entry.id) route_accelerator(to, action, extra.accelerator, /*shown=*/false);
+    }
+    QObject::connect(action, &QAction::triggered, action, [choose, id = entry.id] { choose(id); });
+}
+
+// Like the table's labels, the standard items' read the same in every language; only the
+// dialogs they open speak the user's.
+
+void add_about(QMenu& menu, const BarContext& to, StandardItem) {
+    QAction* action = menu.addAction(QStringLiteral("About %1").arg(to.product));
+    action->setMenuRole(QAction::AboutRole);
+    QObject::connect(action, &QAction::triggered, to.main, [main = to.main, product = to.product] {
+        // The engine is named: its age is part of what the user runs.
+        QMessageBox::about(main, texts::about_title(product),
+                           QStringLiteral("%1 %2\n%3")
+                               .arg(product, QApplication::applicationVersion(),
+                                    texts::about_engine_line(QString::fromStdString(engine_description()))));
+    });
+}
+
+void add_quit(QMenu& menu, const BarContext& to, StandardItem) {
+    QAction* action = menu.addAction(QStringLiteral("Quit %1").arg(to.product));
+    action->setShortcuts(QKeySequence::Quit);
+    action->setMenuRole(QAction::QuitRole);
+    QObject::connect(action, &QAction::triggered, to.application, &QApplication::closeAllWindows);
+}
+
+void add_close_window(QMenu& menu, const BarContext& to, StandardItem) {
+    QAction* action = menu.addAction(QStringLiteral("Close Window"));
+    action->setShortcuts(QKeySequence::Close);
+    QObject::connect(action, &QAction::triggered, to.main, &QWidget::close);
+}
+
+struct EditItem {
+    StandardItem item;
+    const char* label;
+    QWebEnginePage::WebAction web_action;
+    QKeySequence::StandardKey keys;
+};
+
+constexpr EditItem EDIT_ITEMS[] = {
+    {StandardItem::Cut, "Cut", QWebEnginePage::Cut, QKeySequence::Cut},
+    {StandardItem::Copy, "Copy", QWebEnginePage::Copy, QKeySequence::Copy},
+    {StandardItem::Paste, "Paste", QWebEnginePage::Paste, QKeySequence::Paste},
+    {StandardItem::SelectAll, "Select All", QWebEnginePage::SelectAll, QKeySequence::SelectAll},
+};
+
+// An edit item acts on the window's page while that page lives.
+void add_edit(QMenu& menu, const BarContext& to, StandardItem item) {
+    for (const EditItem& edit : EDIT_ITEMS) {
+        if (edit.item != item) continue;
+        QAction* action = menu.addAction(QString::fromLatin1(edit.label));
+        action->setShortcuts(edit.keys);
+        QObject::connect(action, &QAction::triggered, to.main,
+                         [target = QPointer<ShellPage>(to.page), web_action = edit.web_action] {
+                             if (target) target->triggerAction(web_action);
+                         });
+    }
+}
+
+// Services, Hide, Hide Others and Show All are absent: only macOS has them, and there Qt
+// puts them into the application menu itself.
+constexpr std::pair<StandardItem, void (*)(QMenu&, const BarContext&, StandardItem)> STANDARD_ITEMS[] = {
+    {StandardItem::About, add_about},   {StandardItem::Quit, add_quit},
+    {StandardItem::CloseWindow, add_close_window},
+    {StandardItem::Cut, add_edit},      {StandardItem::Copy, add_edit},
+    {StandardItem::Paste, add_edit},    {StandardItem::SelectAll, add_edit},
+};
+
+void add_entry(QMenu& menu, const MenuEntry& entry, const BarContext& to,
+               const std::function<void(const std::string&)>& choose) {
+    switch (entry.kind) {
+    case MenuEntry::Kind::Separator:
+        menu.addSeparator();
+        return;
+    case MenuEntry::Kind::Custom:
+        add_custom_item(menu, entry, to, choose);
+        return;
+    case MenuEntry::Kind::Standard:
+        for (const auto& [item, add] : STANDARD_ITEMS) {
+            if (item == entry.standard) add(menu, to, item);
+        }
+        return;
+    }
+}
+
+}  // namespace
 
 void QtApplication::show_menu_bar(QtWindow& window, QMenu* page_menu) {
     QMainWindow* main = window.widget();
@@ -48,97 +166,14 @@ void QtApplication::show_menu_bar(QtWindow& window, QMenu* page_menu) {
 QMenuBar* QtApplication::make_menu_bar(QtWindow& window) {
     QMainWindow* main = window.widget();
     auto* bar = new QMenuBar(main);
-    ShellPage* page = window.page();
-    const QString product = QString::fromStdString(config_.product_name);
-
+    const BarContext context{main, bar, window.page(), QString::fromStdString(config_.product_name), qapp_.get(),
+                             *shortcuts_};
+    const auto choose = [this](const std::string& id) {
+        for (const auto& handler : menu_handlers_) handler(*this, id);
+    };
     for (const Menu& menu : menu_->menus) {
         QMenu* qmenu = bar->addMenu(menu_text(menu.label));
-        for (const MenuEntry& entry : menu.entries) {
-            switch (entry.kind) {
-            case MenuEntry::Kind::Separator:
-                qmenu->addSeparator();
-                break;
-            case MenuEntry::Kind::Custom: {
-                QAction* action = qmenu->addAction(menu_text(entry.label));
-                if (auto chord = parse_accelerator(entry.accelerator, IS_MACOS)) {
-                    if (auto sequence = to_key_sequence(*chord)) {
-                        action->setShortcut(*sequence);
-                        shortcuts_->add(*sequence, action, main, bar);
-                    }
-                }
-                for (const auto& extra : EXTRA_ACCELERATORS) {
-                    if (extra.id != entry.id) continue;
-                    if (auto chord = parse_accelerator(extra.accelerator, IS_MACOS)) {
-                        if (auto sequence = to_key_sequence(*chord)) shortcuts_->add(*sequence, action, main, bar);
-                    }
-                }
-                QObject::connect(action, &QAction::triggered, action, [this, id = entry.id] {
-                    for (const auto& handler : menu_handlers_) handler(*this, id);
-                });
-                break;
-            }
-            case MenuEntry::Kind::Standard: {
-                // Like the table's labels, the standard items' read the same in every
-                // language; only the dialogs they open speak the user's.
-                QAction* action = nullptr;
-                switch (entry.standard) {
-                case StandardItem::About:
-                    action = qmenu->addAction(QStringLiteral("About %1").arg(product));
-                    action->setMenuRole(QAction::AboutRole);
-                    QObject::connect(action, &QAction::triggered, main, [main, product] {
-                        // The engine is named: its age is part of what the user runs.
-                        QMessageBox::about(
-                            main, texts::about_title(product),
-                            QStringLiteral("%1 %2\n%3")
-                                .arg(product, QApplication::applicationVersion(),
-                                     texts::about_engine_line(QString::fromStdString(engine_description()))));
-                    });
-                    break;
-                case StandardItem::Quit:
-                    action = qmenu->addAction(QStringLiteral("Quit %1").arg(product));
-                    action->setShortcuts(QKeySequence::Quit);
-                    action->setMenuRole(QAction::QuitRole);
-                    QObject::connect(action, &QAction::triggered, qapp_.get(), &QApplication::closeAllWindows);
-                    break;
-                case StandardItem::CloseWindow:
-                    action = qmenu->addAction(QStringLiteral("Close Window"));
-                    action->setShortcuts(QKeySequence::Close);
-                    QObject::connect(action, &QAction::triggered, main, &QWidget::close);
-                    break;
-                case StandardItem::Cut:
-                case StandardItem::Copy:
-                case StandardItem::Paste:
-                case StandardItem::SelectAll: {
-                    static const std::pair<QWebEnginePage::WebAction, QKeySequence::StandardKey> edits[] = {
-                        {QWebEnginePage::Cut, QKeySequence::Cut},
-                        {QWebEnginePage::Copy, QKeySequence::Copy},
-                        {QWebEnginePage::Paste, QKeySequence::Paste},
-                        {QWebEnginePage::SelectAll, QKeySequence::SelectAll},
-                    };
-                    static const char* const names[] = {"Cut", "Copy", "Paste", "Select All"};
-                    const auto index = static_cast<std::size_t>(entry.standard) -
-                                       static_cast<std::size_t>(StandardItem::Cut);
-                    action = qmenu->addAction(QString::fromLatin1(names[index]));
-                    action->setShortcuts(edits[index].second);
-                    QPointer<ShellPage> target = page;
-                    QObject::connect(action, &QAction::triggered, main, [target, web_action = edits[index].first] {
-                        if (target) target->triggerAction(web_action);
-                    });
-                    break;
-                }
-                case StandardItem::Services:
-                case StandardItem::Hide:
-                case StandardItem::HideOthers:
-                case StandardItem::ShowAll:
-                    // Only macOS has these, and there Qt puts them into the application menu
-                    // itself; elsewhere they are absent.
-                    break;
-                }
-                (void)action;
-                break;
-            }
-            }
-        }
+        for (const MenuEntry& entry : menu.entries) add_entry(*qmenu, entry, context, choose);
     }
     return bar;
 }

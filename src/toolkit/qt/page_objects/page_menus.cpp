@@ -190,11 +190,17 @@ void wire_predefined(PageResources& resources, ItemResource& item, const std::st
 
 std::string generated_item_id(std::uint64_t rid) { return "page-item-" + std::to_string(rid); }
 
-// Creates one menu, submenu or item from a description; the number it was given.
-Result<std::uint64_t> create_entry(PageResources& resources, const CallContext& context, const Json& args) {
-    auto kind_text = ops::optional_argument<std::string>(args, "kind");
-    if (!kind_text) return kind_text.error();
-    const std::string kind = kind_text->value_or("menu");
+// What every menu entry's description may say.
+struct EntryDescription {
+    std::string kind;
+    std::optional<std::string> id;
+    std::optional<std::string> text;
+    std::optional<bool> enabled;
+};
+
+Result<EntryDescription> read_entry_description(const Json& args) {
+    auto kind = ops::optional_argument<std::string>(args, "kind");
+    if (!kind) return kind.error();
     auto id = ops::optional_argument<std::string>(args, "id");
     if (!id) return id.error();
     // Page items never carry one of the shell's own menu identifiers: what they report goes
@@ -204,95 +210,130 @@ Result<std::uint64_t> create_entry(PageResources& resources, const CallContext& 
     if (!text) return text.error();
     auto enabled = ops::optional_argument<bool>(args, "enabled");
     if (!enabled) return enabled.error();
+    return EntryDescription{kind->value_or("menu"), *id, *text, *enabled};
+}
 
-    if (kind == "menu" || kind == "submenu") {
-        auto resource = std::make_unique<MenuResource>(kind == "submenu");
-        QMenu* menu = resource->menu.get();
-        if (*text) menu->setTitle(menu_text(**text));
-        if (*enabled) menu->setEnabled(**enabled);
-        if (*id) resource->id = **id;
-        // Its entries before it is kept, so that a refused one leaves nothing behind.
-        if (args.contains("items")) {
-            if (!args["items"].is_array()) return make_error("the argument \"items\" must be an array of resource numbers");
-            for (const Json& element : args["items"]) {
-                if (!element.is_number_unsigned()) return make_error("\"items\" must hold resource numbers");
-                auto entry = entry_of(resources, context, element.get<std::uint64_t>());
-                if (!entry) return entry.error();
-                menu->addAction(entry->action);
-            }
-        }
-        auto rid = resources.table().add(context.document, context.window, std::move(resource));
-        if (!rid) return rid;
-        auto* stored = static_cast<MenuResource*>(resources.table().find(context.document, *rid));
-        if (stored->id.empty()) stored->id = generated_item_id(*rid);
-        menu->menuAction()->setProperty(RID_PROPERTY, QVariant::fromValue<qulonglong>(*rid));
-        return rid;
+// A menu's entries named by "items", put into it before it is kept, so that a refused one
+// leaves nothing behind.
+Status fill_menu(PageResources& resources, const CallContext& context, const Json& args, QMenu& menu) {
+    if (!args.contains("items")) return {};
+    if (!args["items"].is_array()) return make_error("the argument \"items\" must be an array of resource numbers");
+    for (const Json& element : args["items"]) {
+        if (!element.is_number_unsigned()) return make_error("\"items\" must hold resource numbers");
+        auto entry = entry_of(resources, context, element.get<std::uint64_t>());
+        if (!entry) return entry.error();
+        menu.addAction(entry->action);
     }
+    return {};
+}
 
+Result<std::uint64_t> create_menu_entry(PageResources& resources, const CallContext& context, const Json& args,
+                                        const EntryDescription& wanted) {
+    auto resource = std::make_unique<MenuResource>(wanted.kind == "submenu");
+    QMenu* menu = resource->menu.get();
+    if (wanted.text) menu->setTitle(menu_text(*wanted.text));
+    if (wanted.enabled) menu->setEnabled(*wanted.enabled);
+    if (wanted.id) resource->id = *wanted.id;
+    if (Status filled = fill_menu(resources, context, args, *menu); !filled) return filled.error();
+    auto rid = resources.table().add(context.document, context.window, std::move(resource));
+    if (!rid) return rid;
+    auto* stored = static_cast<MenuResource*>(resources.table().find(context.document, *rid));
+    if (stored->id.empty()) stored->id = generated_item_id(*rid);
+    menu->menuAction()->setProperty(RID_PROPERTY, QVariant::fromValue<qulonglong>(*rid));
+    return rid;
+}
+
+// A predefined item (or a separator) named by "item", labelled as the toolkit labels it
+// unless the page gave a text.
+Status make_predefined(PageResources& resources, const Json& args, const EntryDescription& wanted, ItemResource& item) {
+    auto which = ops::optional_argument<std::string>(args, "item");
+    if (!which) return which.error();
+    const std::string name = wanted.kind == "separator" ? "separator" : which->value_or("");
+    const auto* found = std::find_if(std::begin(PREDEFINED), std::end(PREDEFINED),
+                                     [&](const Predefined& p) { return p.name == name; });
+    if (found == std::end(PREDEFINED)) return make_error("\"" + name + "\" is not a predefined item");
+    item.predefined = name;
+    item.item_kind = "predefined";
+    // Menu labels read the same in every language, the predefined ones too.
+    QString label = QString::fromLatin1(found->text);
+    if (name == "about" || name == "quit") label += QLatin1Char(' ') + QString::fromStdString(resources.host().product_name);
+    item.action->setText(wanted.text ? menu_text(*wanted.text) : label);
+    return {};
+}
+
+Status make_checkable(const Json& args, ItemResource& item) {
+    auto checked = ops::optional_argument<bool>(args, "checked");
+    if (!checked) return checked.error();
+    item.action->setCheckable(true);
+    item.action->setChecked(checked->value_or(false));
+    return {};
+}
+
+// A page's own item's accelerator and icon; predefined items take neither.
+Status dress_own_item(PageResources& resources, const CallContext& context, const Json& args, ItemResource& item) {
+    auto accelerator = ops::optional_argument<std::string>(args, "accelerator");
+    if (!accelerator) return accelerator.error();
+    if (*accelerator) {
+        if (Status set = set_accelerator(item, **accelerator); !set) return set.error();
+    }
+    auto icon = ops::optional_argument<std::uint64_t>(args, "icon");
+    if (!icon) return icon.error();
+    if (!*icon) return {};
+    auto* image = static_cast<ImageResource*>(resources.table().find(context.document, **icon, ops::ResourceKind::Image));
+    if (!image) return make_error(ops::unknown_resource(ops::ResourceKind::Image, **icon).message);
+    QAction* action = item.action.get();
+    return give_icon(resources, context, item, &image->image, [action](const QIcon& made) { action->setIcon(made); });
+}
+
+// What choosing a kept item does: a predefined one acts in its window, a page's own one (by
+// click, keyboard or accelerator) is reported to its page.
+void wire_item(PageResources& resources, const CallContext& context, ItemResource& item, std::uint64_t rid) {
+    if (!item.predefined.empty()) {
+        wire_predefined(resources, item, std::string(context.window));
+        return;
+    }
+    QObject::connect(item.action.get(), &QAction::triggered, item.action.get(),
+                     [emit = resources.host().emit, document = std::string(context.document), rid,
+                      item_id = item.id] { emit(document, "menu", Json{{"rid", rid}, {"id", item_id}}); });
+}
+
+Result<std::uint64_t> create_item_entry(PageResources& resources, const CallContext& context, const Json& args,
+                                        const EntryDescription& wanted) {
     static const std::set<std::string_view> item_kinds = {"item", "check", "icon", "predefined", "separator"};
-    if (!item_kinds.contains(kind)) return make_error("\"" + kind + "\" is not a kind of menu entry");
+    if (!item_kinds.contains(wanted.kind)) return make_error("\"" + wanted.kind + "\" is not a kind of menu entry");
     auto resource = std::make_unique<ItemResource>();
     ItemResource& item = *resource;
     QAction* action = item.action.get();
-    item.item_kind = kind;
-    if (kind == "predefined" || kind == "separator") {
-        auto which = ops::optional_argument<std::string>(args, "item");
-        if (!which) return which.error();
-        const std::string name = kind == "separator" ? "separator" : which->value_or("");
-        const auto* found = std::find_if(std::begin(PREDEFINED), std::end(PREDEFINED),
-                                         [&](const Predefined& p) { return p.name == name; });
-        if (found == std::end(PREDEFINED)) return make_error("\"" + name + "\" is not a predefined item");
-        item.predefined = name;
-        item.item_kind = "predefined";
-        // Menu labels read the same in every language, the predefined ones too.
-        QString label = QString::fromLatin1(found->text);
-        if (name == "about" || name == "quit") label += QLatin1Char(' ') + QString::fromStdString(resources.host().product_name);
-        action->setText(*text ? menu_text(**text) : label);
-    } else if (*text) {
-        action->setText(menu_text(**text));
+    item.item_kind = wanted.kind;
+    const bool predefined = wanted.kind == "predefined" || wanted.kind == "separator";
+    if (predefined) {
+        if (Status made = make_predefined(resources, args, wanted, item); !made) return made.error();
+    } else if (wanted.text) {
+        action->setText(menu_text(*wanted.text));
     }
-    if (*enabled) action->setEnabled(**enabled);
-    if (kind == "check") {
-        auto checked = ops::optional_argument<bool>(args, "checked");
-        if (!checked) return checked.error();
-        action->setCheckable(true);
-        action->setChecked(checked->value_or(false));
+    if (wanted.enabled) action->setEnabled(*wanted.enabled);
+    if (wanted.kind == "check") {
+        if (Status made = make_checkable(args, item); !made) return made.error();
     }
-    if (kind != "predefined" && kind != "separator") {
-        auto accelerator = ops::optional_argument<std::string>(args, "accelerator");
-        if (!accelerator) return accelerator.error();
-        if (*accelerator) {
-            if (Status set = set_accelerator(item, **accelerator); !set) return set.error();
-        }
-        auto icon = ops::optional_argument<std::uint64_t>(args, "icon");
-        if (!icon) return icon.error();
-        if (*icon) {
-            auto* image = static_cast<ImageResource*>(resources.table().find(context.document, **icon, ops::ResourceKind::Image));
-            if (!image) return make_error(ops::unknown_resource(ops::ResourceKind::Image, **icon).message);
-            if (Status given = give_icon(resources, context, item, &image->image,
-                                         [action](const QIcon& made) { action->setIcon(made); });
-                !given) {
-                return given.error();
-            }
-        }
+    if (!predefined) {
+        if (Status dressed = dress_own_item(resources, context, args, item); !dressed) return dressed.error();
     }
-    if (*id) item.id = **id;
+    if (wanted.id) item.id = *wanted.id;
     auto rid = resources.table().add(context.document, context.window, std::move(resource));
     if (!rid) return rid;
     auto* stored = static_cast<ItemResource*>(resources.table().find(context.document, *rid));
     if (stored->id.empty()) stored->id = generated_item_id(*rid);
     action->setProperty(RID_PROPERTY, QVariant::fromValue<qulonglong>(*rid));
-    if (!stored->predefined.empty()) {
-        wire_predefined(resources, *stored, std::string(context.window));
-    } else {
-        // A chosen item (click, keyboard or accelerator) is reported to its page.
-        QObject::connect(action, &QAction::triggered, action,
-                         [emit = resources.host().emit, document = std::string(context.document), rid = *rid,
-                          item_id = stored->id] {
-                             emit(document, "menu", Json{{"rid", rid}, {"id", item_id}});
-                         });
-    }
+    wire_item(resources, context, *stored, *rid);
     return rid;
+}
+
+// Creates one menu, submenu or item from a description; the number it was given.
+Result<std::uint64_t> create_entry(PageResources& resources, const CallContext& context, const Json& args) {
+    auto wanted = read_entry_description(args);
+    if (!wanted) return wanted.error();
+    if (wanted->kind == "menu" || wanted->kind == "submenu") return create_menu_entry(resources, context, args, *wanted);
+    return create_item_entry(resources, context, args, *wanted);
 }
 
 using MenuBody = std::function<CallResult(PageResources&, const CallContext&, QMenu& menu, MenuResource&, const Json&)>;
@@ -578,11 +619,6 @@ CallResult set_entry_icon(PageResources& r, const CallContext& context, const Js
     if (auto* menu = dynamic_cast<MenuResource*>(holder)) given = give_icon(r, context, *menu, pixels, apply);
     if (!given) return ops::failed(given.error().description);
     return Json(nullptr);
-}
-
-// An operation on the page's resources as a whole, not on one menu or entry.
-ops::Operation on_page(PageResources& resources, CallResult (*body)(PageResources&, const CallContext&, const Json&)) {
-    return [&resources, body](const CallContext& context, const Json& args) { return body(resources, context, args); };
 }
 
 }  // namespace

@@ -89,4 +89,12 @@ ops::Operation on_resource(PageResources& resources, ResourceBody<T> body) {
     };
 }
 
+// An operation on the calling document's objects as a whole, not on one of them:
+// body(resources, context, args).
+using PageBody = CallResult (*)(PageResources&, const CallContext&, const Json&);
+
+inline ops::Operation on_page(PageResources& resources, PageBody body) {
+    return [&resources, body](const CallContext& context, const Json& args) { return body(resources, context, args); };
+}
+
 }  // namespace orvanta::toolkit::qt

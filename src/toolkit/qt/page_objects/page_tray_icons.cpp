@@ -88,118 +88,157 @@ CallResult set_tray_menu(PageResources& resources, const CallContext& context, T
     return Json(nullptr);
 }
 
+// The arguments tray.create reads before anything is made: a refused one leaves nothing behind.
+struct TrayDescription {
+    std::optional<std::string> id;
+    std::optional<std::string> tooltip;
+    std::optional<std::string> title;
+    std::optional<bool> visible;
+    std::optional<bool> menu_on_left_click;
+};
+
+Result<TrayDescription> read_tray_description(const Json& args) {
+    TrayDescription out;
+    auto id = ops::optional_argument<std::string>(args, "id");
+    if (!id) return id.error();
+    auto tooltip = ops::optional_argument<std::string>(args, "tooltip");
+    if (!tooltip) return tooltip.error();
+    auto title = ops::optional_argument<std::string>(args, "title");
+    if (!title) return title.error();
+    auto visible = ops::optional_argument<bool>(args, "visible");
+    if (!visible) return visible.error();
+    auto left = ops::optional_argument<bool>(args, "show_menu_on_left_click");
+    if (!left) return left.error();
+    return TrayDescription{*id, *tooltip, *title, *visible, *left};
+}
+
+// The caller's tray icon named `id`, if it has one.
+std::optional<std::uint64_t> tray_named(PageResources& resources, const CallContext& context, const std::string& id) {
+    for (std::uint64_t rid : resources.table().ids(context.document)) {
+        auto* tray = find_resource<TrayResource>(resources, context, rid);
+        if (tray && tray->id == id) return rid;
+    }
+    return std::nullopt;
+}
+
+// A click on the icon is reported to its page, and opens its menu where the page asked so.
+void report_clicks(PageResources& resources, const CallContext& context, TrayResource& stored, std::uint64_t rid) {
+    TrayResource* tray = &stored;
+    QObject::connect(tray->icon.get(), &QSystemTrayIcon::activated, tray->icon.get(),
+                     [tray, emit = resources.host().emit, document = std::string(context.document),
+                      rid](QSystemTrayIcon::ActivationReason reason) {
+                         if (reason == QSystemTrayIcon::Trigger && tray->menu_on_left_click && tray->menu) {
+                             tray->menu->popup(QCursor::pos());
+                         }
+                         emit(document, "tray",
+                              Json{{"rid", rid}, {"id", tray->id}, {"click", tray_click(reason).toStdString()}});
+                     });
+}
+
+// ---------------------------------------------------------------- the operations, one each
+
+CallResult create_tray(PageResources& r, const CallContext& context, const Json& args) {
+    auto description = read_tray_description(args);
+    if (!description) return ops::invalid_argument(description.error().description);
+    const TrayDescription& wanted = *description;
+    if (wanted.id && tray_named(r, context, *wanted.id)) {
+        return ops::invalid_argument("this page already has a tray icon \"" + *wanted.id + "\"");
+    }
+    auto resource = std::make_unique<TrayResource>();
+    TrayResource& tray = *resource;
+    // Without an icon of its own it shows the application's.
+    tray.icon->setIcon(QApplication::windowIcon());
+    if (CallResult icon = set_tray_icon(r, context, tray, args); !icon.ok()) return icon;
+    if (CallResult menu = set_tray_menu(r, context, tray, args); !menu.ok()) return menu;
+    if (wanted.tooltip) tray.icon->setToolTip(to_qstring(*wanted.tooltip));
+    if (wanted.title) tray.title = *wanted.title;
+    tray.menu_on_left_click = wanted.menu_on_left_click.value_or(false);
+    auto rid = r.table().add(context.document, context.window, std::move(resource));
+    if (!rid) return ops::failed(rid.error().description);
+    auto* stored = find_resource<TrayResource>(r, context, *rid);
+    stored->id = wanted.id.value_or("tray-" + std::to_string(*rid));
+    report_clicks(r, context, *stored, *rid);
+    // Where the desktop has no tray, this shows nothing; that is not an error.
+    if (wanted.visible.value_or(true)) stored->icon->show();
+    return Json(*rid);
+}
+
+CallResult get_tray(PageResources& r, const CallContext& context, const Json& args) {
+    auto id = ops::text_argument(args, "id");
+    if (!id) return ops::invalid_argument(id.error().description);
+    const auto rid = tray_named(r, context, *id);
+    return rid ? Json(*rid) : Json(nullptr);
+}
+
+CallResult remove_tray(PageResources& r, const CallContext& context, const Json& args) {
+    auto rid = ops::number_argument(args, "rid");
+    if (!rid) return ops::invalid_argument(rid.error().description);
+    if (!find_resource<TrayResource>(r, context, *rid)) return ops::unknown_resource(ops::ResourceKind::Tray, *rid);
+    (void)r.table().close(context.document, *rid);
+    return Json(nullptr);
+}
+
+CallResult set_icon_as_template(PageResources&, const CallContext&, TrayResource& tray, const Json& args) {
+    auto flag = ops::flag_argument(args, "template");
+    if (!flag) return ops::invalid_argument(flag.error().description);
+    tray.icon_as_template = *flag;  // a macOS notion; kept, and used nowhere else
+    return Json(nullptr);
+}
+
+CallResult set_show_menu_on_left_click(PageResources&, const CallContext&, TrayResource& tray, const Json& args) {
+    auto flag = ops::flag_argument(args, "show");
+    if (!flag) return ops::invalid_argument(flag.error().description);
+    tray.menu_on_left_click = *flag;
+    return Json(nullptr);
+}
+
+CallResult set_temp_dir_path(PageResources&, const CallContext&, TrayResource& tray, const Json& args) {
+    auto path = ops::optional_argument<std::string>(args, "path");
+    if (!path) return ops::invalid_argument(path.error().description);
+    if (*path && !ops::path_is_absolute(**path, ops::native_path_style())) {
+        return ops::invalid_argument("the folder must be an absolute path");
+    }
+    // Kept only: Qt's tray hands the icon over the bus and chooses its own folder where a
+    // desktop needs a file; nothing is written here.
+    tray.temp_dir = path->value_or("");
+    return Json(nullptr);
+}
+
+CallResult set_tray_title(PageResources&, const CallContext&, TrayResource& tray, const Json& args) {
+    auto title = ops::optional_argument<std::string>(args, "title");
+    if (!title) return ops::invalid_argument(title.error().description);
+    tray.title = title->value_or("");  // shown beside the icon on macOS only
+    return Json(nullptr);
+}
+
+CallResult set_tray_tooltip(PageResources&, const CallContext&, TrayResource& tray, const Json& args) {
+    auto tooltip = ops::optional_argument<std::string>(args, "tooltip");
+    if (!tooltip) return ops::invalid_argument(tooltip.error().description);
+    tray.icon->setToolTip(to_qstring(tooltip->value_or("")));
+    return Json(nullptr);
+}
+
+CallResult set_tray_visible(PageResources&, const CallContext&, TrayResource& tray, const Json& args) {
+    auto visible = ops::flag_argument(args, "visible");
+    if (!visible) return ops::invalid_argument(visible.error().description);
+    tray.icon->setVisible(*visible);
+    return Json(nullptr);
+}
+
 }  // namespace
 
 void add_tray_operations(ops::OperationTable& table, PageResources& owner) {
-    PageResources* r = &owner;
-    table.add("tray.create", [r](const CallContext& context, const Json& args) -> CallResult {
-        auto id = ops::optional_argument<std::string>(args, "id");
-        if (!id) return ops::invalid_argument(id.error().description);
-        auto tooltip = ops::optional_argument<std::string>(args, "tooltip");
-        if (!tooltip) return ops::invalid_argument(tooltip.error().description);
-        auto title = ops::optional_argument<std::string>(args, "title");
-        if (!title) return ops::invalid_argument(title.error().description);
-        auto visible = ops::optional_argument<bool>(args, "visible");
-        if (!visible) return ops::invalid_argument(visible.error().description);
-        auto left = ops::optional_argument<bool>(args, "show_menu_on_left_click");
-        if (!left) return ops::invalid_argument(left.error().description);
-        if (*id) {
-            for (std::uint64_t other : r->table().ids(context.document)) {
-                auto* tray = find_resource<TrayResource>(*r, context, other);
-                if (tray && tray->id == **id) return ops::invalid_argument("this page already has a tray icon \"" + **id + "\"");
-            }
-        }
-        auto resource = std::make_unique<TrayResource>();
-        TrayResource& tray = *resource;
-        // Without an icon of its own it shows the application's.
-        tray.icon->setIcon(QApplication::windowIcon());
-        if (CallResult icon = set_tray_icon(*r, context, tray, args); !icon.ok()) return icon;
-        if (CallResult menu = set_tray_menu(*r, context, tray, args); !menu.ok()) return menu;
-        if (*tooltip) tray.icon->setToolTip(to_qstring(**tooltip));
-        if (*title) tray.title = **title;
-        tray.menu_on_left_click = left->value_or(false);
-        auto rid = r->table().add(context.document, context.window, std::move(resource));
-        if (!rid) return ops::failed(rid.error().description);
-        auto* stored = find_resource<TrayResource>(*r, context, *rid);
-        stored->id = id->value_or("tray-" + std::to_string(*rid));
-        QObject::connect(stored->icon.get(), &QSystemTrayIcon::activated, stored->icon.get(),
-                         [stored, emit = r->host().emit, document = std::string(context.document), rid = *rid](
-                             QSystemTrayIcon::ActivationReason reason) {
-                             if (reason == QSystemTrayIcon::Trigger && stored->menu_on_left_click && stored->menu) {
-                                 stored->menu->popup(QCursor::pos());
-                             }
-                             emit(document, "tray",
-                                  Json{{"rid", rid}, {"id", stored->id}, {"click", tray_click(reason).toStdString()}});
-                         });
-        // Where the desktop has no tray, this shows nothing; that is not an error.
-        if (visible->value_or(true)) stored->icon->show();
-        return Json(*rid);
-    });
-    table.add("tray.get", [r](const CallContext& context, const Json& args) -> CallResult {
-        auto id = ops::text_argument(args, "id");
-        if (!id) return ops::invalid_argument(id.error().description);
-        for (std::uint64_t rid : r->table().ids(context.document)) {
-            auto* tray = find_resource<TrayResource>(*r, context, rid);
-            if (tray && tray->id == *id) return Json(rid);
-        }
-        return Json(nullptr);
-    });
-    table.add("tray.remove", [r](const CallContext& context, const Json& args) -> CallResult {
-        auto rid = ops::number_argument(args, "rid");
-        if (!rid) return ops::invalid_argument(rid.error().description);
-        if (!find_resource<TrayResource>(*r, context, *rid)) return ops::unknown_resource(ops::ResourceKind::Tray, *rid);
-        (void)r->table().close(context.document, *rid);
-        return Json(nullptr);
-    });
-    table.add("tray.set_icon", on_tray(*r, set_tray_icon));
-    table.add("tray.set_menu", on_tray(*r, set_tray_menu));
-    table.add("tray.set_icon_as_template", on_tray(*r, [](PageResources&, const CallContext&, TrayResource& tray,
-                                                          const Json& args) -> CallResult {
-                  auto flag = ops::flag_argument(args, "template");
-                  if (!flag) return ops::invalid_argument(flag.error().description);
-                  tray.icon_as_template = *flag;  // a macOS notion; kept, and used nowhere else
-                  return Json(nullptr);
-              }));
-    table.add("tray.set_show_menu_on_left_click", on_tray(*r, [](PageResources&, const CallContext&, TrayResource& tray,
-                                                                 const Json& args) -> CallResult {
-                  auto flag = ops::flag_argument(args, "show");
-                  if (!flag) return ops::invalid_argument(flag.error().description);
-                  tray.menu_on_left_click = *flag;
-                  return Json(nullptr);
-              }));
-    table.add("tray.set_temp_dir_path", on_tray(*r, [](PageResources&, const CallContext&, TrayResource& tray,
-                                                       const Json& args) -> CallResult {
-                  auto path = ops::optional_argument<std::string>(args, "path");
-                  if (!path) return ops::invalid_argument(path.error().description);
-                  if (*path && !ops::path_is_absolute(**path, ops::native_path_style())) {
-                      return ops::invalid_argument("the folder must be an absolute path");
-                  }
-                  // Kept only: Qt's tray hands the icon over the bus and chooses its own
-                  // folder where a desktop needs a file; nothing is written here.
-                  tray.temp_dir = path->value_or("");
-                  return Json(nullptr);
-              }));
-    table.add("tray.set_title", on_tray(*r, [](PageResources&, const CallContext&, TrayResource& tray,
-                                               const Json& args) -> CallResult {
-                  auto title = ops::optional_argument<std::string>(args, "title");
-                  if (!title) return ops::invalid_argument(title.error().description);
-                  tray.title = title->value_or("");  // shown beside the icon on macOS only
-                  return Json(nullptr);
-              }));
-    table.add("tray.set_tooltip", on_tray(*r, [](PageResources&, const CallContext&, TrayResource& tray,
-                                                 const Json& args) -> CallResult {
-                  auto tooltip = ops::optional_argument<std::string>(args, "tooltip");
-                  if (!tooltip) return ops::invalid_argument(tooltip.error().description);
-                  tray.icon->setToolTip(to_qstring(tooltip->value_or("")));
-                  return Json(nullptr);
-              }));
-    table.add("tray.set_visible", on_tray(*r, [](PageResources&, const CallContext&, TrayResource& tray,
-                                                 const Json& args) -> CallResult {
-                  auto visible = ops::flag_argument(args, "visible");
-                  if (!visible) return ops::invalid_argument(visible.error().description);
-                  tray.icon->setVisible(*visible);
-                  return Json(nullptr);
-              }));
+    table.add("tray.create", on_page(owner, create_tray));
+    table.add("tray.get", on_page(owner, get_tray));
+    table.add("tray.remove", on_page(owner, remove_tray));
+    table.add("tray.set_icon", on_tray(owner, set_tray_icon));
+    table.add("tray.set_menu", on_tray(owner, set_tray_menu));
+    table.add("tray.set_icon_as_template", on_tray(owner, set_icon_as_template));
+    table.add("tray.set_show_menu_on_left_click", on_tray(owner, set_show_menu_on_left_click));
+    table.add("tray.set_temp_dir_path", on_tray(owner, set_temp_dir_path));
+    table.add("tray.set_title", on_tray(owner, set_tray_title));
+    table.add("tray.set_tooltip", on_tray(owner, set_tray_tooltip));
+    table.add("tray.set_visible", on_tray(owner, set_tray_visible));
 }
 
 }  // namespace orvanta::toolkit::qt
