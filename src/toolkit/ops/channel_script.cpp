@@ -91,14 +91,18 @@ std::string channel_script() {
     return script;
 }
 
-std::string channel_world_script(std::string_view channel_scheme, std::string_view hold_key) {
-    std::string script = "(function () {\n  var base = " + json_string_literal(channel_base(channel_scheme)) +
-                         ", HOLD = " + json_string_literal(HOLD_REQUEST) +
-                         ", EVENTS = " + json_string_literal(EVENTS_REQUEST) +
-                         ", KEY = " + json_string_literal(hold_key) + ";\n" + event_names();
-    script += R"JS(  var token = null, serial = 0, opened = null, holding = null, polling = null, gone = false;
+namespace {
+
+// The relay's state: the document's token, its hold and its event poll.
+std::string_view world_state() {
+    return R"JS(  var token = null, serial = 0, opened = null, holding = null, polling = null, gone = false;
   var subtle = window.crypto && crypto.subtle, key = null, lastHold = 0;
-  function fresh() {
+)JS";
+}
+
+// Random tokens, and the proof that a hold comes from this world: the page's world has no key.
+std::string_view world_proof() {
+    return R"JS(  function fresh() {
     var bytes = new Uint8Array(16), text = '';
     crypto.getRandomValues(bytes);
     for (var i = 0; i < bytes.length; i++) text += (bytes[i] < 16 ? '0' : '') + bytes[i].toString(16);
@@ -115,7 +119,12 @@ std::string channel_world_script(std::string_view channel_scheme, std::string_vi
     if (!key) key = subtle.importKey('raw', encoder.encode(KEY), {name: 'HMAC', hash: 'SHA-256'}, false, ['sign']);
     return key.then(function (k) { return subtle.sign('HMAC', k, encoder.encode(text)); }).then(hex);
   }
-  function send(document_, path, query, done) {
+)JS";
+}
+
+// Requests to the host, and the replies handed to the page's world.
+std::string_view world_transport() {
+    return R"JS(  function send(document_, path, query, done) {
     var request = new XMLHttpRequest();
     request.open('GET', base + document_ + '/' + path + (query === null ? '' : '?' + query));
     request.onload = function () { done(request.responseText); };
@@ -129,7 +138,12 @@ std::string channel_world_script(std::string_view channel_scheme, std::string_vi
   function refused(operation) {
     return JSON.stringify({error: {code: 'not-allowed', message: 'not allowed: ' + operation}});
   }
-  function hold(mine) {
+)JS";
+}
+
+// Opening the document: its hold, kept while the document lives, and its event poll.
+std::string_view world_hold() {
+    return R"JS(  function hold(mine) {
     var number = ++serial;
     lastHold = Date.now();
     return prove(mine + '/' + number).then(function (proof) {
@@ -187,7 +201,12 @@ std::string channel_world_script(std::string_view channel_scheme, std::string_vi
     });
     return opened;
   }
-  document.addEventListener(CALL, function (event) {
+)JS";
+}
+
+// The page's calls, relayed to the host as the document's own.
+std::string_view world_relay() {
+    return R"JS(  document.addEventListener(CALL, function (event) {
     var call;
     try {
       call = JSON.parse(event.detail);
@@ -213,7 +232,12 @@ std::string channel_world_script(std::string_view channel_scheme, std::string_vi
       answer(id, JSON.stringify({error: {code: 'failed', message: 'the channel could not be opened'}}));
     });
   }, true);
-  // Only the engine's own lifecycle events count: a page can dispatch events of these names
+)JS";
+}
+
+// The document's end and its return from the back-forward cache.
+std::string_view world_lifecycle() {
+    return R"JS(  // Only the engine's own lifecycle events count: a page can dispatch events of these names
   // too, but not trusted ones, and it cannot reach this world's view of an event.
   window.addEventListener('pagehide', function (event) {
     if (!event.isTrusted) return;
@@ -227,7 +251,23 @@ std::string channel_world_script(std::string_view channel_scheme, std::string_vi
     gone = false;
     token = opened = null;
   }, true);
-})();)JS";
+)JS";
+}
+
+}  // namespace
+
+std::string channel_world_script(std::string_view channel_scheme, std::string_view hold_key) {
+    std::string script = "(function () {\n  var base = " + json_string_literal(channel_base(channel_scheme)) +
+                         ", HOLD = " + json_string_literal(HOLD_REQUEST) +
+                         ", EVENTS = " + json_string_literal(EVENTS_REQUEST) +
+                         ", KEY = " + json_string_literal(hold_key) + ";\n" + event_names();
+    script.append(world_state());
+    script.append(world_proof());
+    script.append(world_transport());
+    script.append(world_hold());
+    script.append(world_relay());
+    script.append(world_lifecycle());
+    script += "})();";
     return script;
 }
 

@@ -46,6 +46,34 @@ QtApplication::QtApplication(std::unique_ptr<QApplication> qapp, config::Embedde
         if (!deep_links_) deep_links_ = dynamic_cast<DeepLinks*>(service.get());
     }
 
+    open_profile(std::move(storage), std::move(channel));
+    install_channel();
+
+    // Spelling in the user's language first, Turkish and English both. The engine keeps the
+    // words a user adds in the storage folder.
+    QStringList languages{QStringLiteral("tr-TR"), QStringLiteral("en-US")};
+    if (QLocale::system().language() == QLocale::English) languages.swapItemsAt(0, 1);
+    profile_->setSpellCheckLanguages(languages);
+    profile_->setSpellCheckEnabled(true);
+    QObject::connect(profile_, &QWebEngineProfile::downloadRequested, profile_,
+                     [this](QWebEngineDownloadRequest* request) { download_requested(request); });
+
+    page_features_ = new PageFeatures(
+        config_, profile_, platform::make_desktop_notifications(config_.product_name, config_.identifier),
+        // A notification's click brings the application's window to the front.
+        [this] { bring_to_front({}); });
+
+    set_default_window_icon();
+    launcher_ = platform::make_launcher_progress(config_.identifier + ".desktop");
+
+    qapp_->installEventFilter(shortcuts_.get());
+
+    add_operations();
+}
+
+// The profile on the user's storage folder, with its schemes; and the hand-over channel when
+// this shell holds the folder.
+void QtApplication::open_profile(Result<std::unique_ptr<platform::FileLock>> storage, QString channel) {
     // Storage persists across runs in the per-user data folder named after the identifier;
     // the engine's default profile keeps everything in memory and would log the user out.
     const QString identifier = QString::fromStdString(config_.identifier);
@@ -68,6 +96,10 @@ QtApplication::QtApplication(std::unique_ptr<QApplication> qapp, config::Embedde
     restore_user_engine_switches();
     profile_->installUrlSchemeHandler(QByteArray::fromStdString(config_.content_scheme),
                                       new ContentSchemeHandler(config_.policy_text(), profile_));
+}
+
+// The call channel's transport, and the events it delivers.
+void QtApplication::install_channel() {
     channel_ = new ChannelSchemeHandler(
         ChannelHost{
             [this](const ChannelRequest& request) { return admit_document(request); },
@@ -85,21 +117,10 @@ QtApplication::QtApplication(std::unique_ptr<QApplication> qapp, config::Embedde
     events_.on_ready([this](std::string_view document) {
         if (channel_) channel_->events_waiting(std::string(document));
     });
-    // Spelling in the user's language first, Turkish and English both. The engine keeps the
-    // words a user adds in the storage folder.
-    QStringList languages{QStringLiteral("tr-TR"), QStringLiteral("en-US")};
-    if (QLocale::system().language() == QLocale::English) languages.swapItemsAt(0, 1);
-    profile_->setSpellCheckLanguages(languages);
-    profile_->setSpellCheckEnabled(true);
-    QObject::connect(profile_, &QWebEngineProfile::downloadRequested, profile_,
-                     [this](QWebEngineDownloadRequest* request) { download_requested(request); });
+}
 
-    page_features_ = new PageFeatures(
-        config_, profile_, platform::make_desktop_notifications(config_.product_name, config_.identifier),
-        // A notification's click brings the application's window to the front.
-        [this] { bring_to_front({}); });
-
-    // Every window that is given no icon of its own shows the default one.
+// Every window that is given no icon of its own shows the default one.
+void QtApplication::set_default_window_icon() {
     const config::WindowIcon& icon = config_.default_window_icon;
     if (icon.width > 0 && icon.rgba.size() == std::size_t{icon.width} * icon.height * 4) {
         const QImage image(icon.rgba.data(), static_cast<int>(icon.width), static_cast<int>(icon.height),
@@ -107,10 +128,10 @@ QtApplication::QtApplication(std::unique_ptr<QApplication> qapp, config::Embedde
         QApplication::setWindowIcon(QIcon(QPixmap::fromImage(image.copy())));
     }
 
-    launcher_ = platform::make_launcher_progress(config_.identifier + ".desktop");
+}
 
-    qapp_->installEventFilter(shortcuts_.get());
-
+// What pages may call: the application's, the windows', events, host objects, the services'.
+void QtApplication::add_operations() {
     ops::add_application_operations(operations_, engine_description());
     add_window_operations(operations_,
                           WindowDirectory{[this] { return open_window_labels(); },

@@ -68,6 +68,11 @@ public:
     std::vector<std::string> operation_mismatches() const { return operations_.mismatches_with_catalogue(); }
 
 private:
+    // The steps of the constructor.
+    void open_profile(Result<std::unique_ptr<platform::FileLock>> storage, QString channel);
+    void install_channel();
+    void set_default_window_icon();
+    void add_operations();
     // The window a channel document of this caller may open in, or why not.
     Result<std::string> admit_document(const ChannelRequest& request) const;
     // The calling document's address as the engine reports it; none for an opaque origin.
