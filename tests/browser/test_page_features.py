@@ -543,15 +543,34 @@ class PromptLanguageTest(AccessibleFeaturesTestCase):
         return None
 
 
+def only_root_and_user_can_change(folder):
+    """Whether the folder and every folder above it are owned by root or this user and writable
+    by neither their group nor others: the rule the shell applies to its installed folders."""
+    path = os.path.realpath(folder)
+    while True:
+        info = os.stat(path)
+        if info.st_uid not in (0, os.getuid()) or info.st_mode & 0o022:
+            return False
+        parent = os.path.dirname(path)
+        if parent == path:
+            return True
+        path = parent
+
+
 class InstalledLayout:
     """A copy of the shell binary as an installation lays it out: <root>/bin/orvanta-desktop with
     Qt catalogues of its own in bin/translations, and the spelling dictionaries in
-    <root>/share/orvanta-desktop/qtwebengine_dictionaries. Made beside the build's binary, in
-    folders only root and the user can change (a folder under /tmp never is)."""
+    <root>/share/orvanta-desktop/qtwebengine_dictionaries. Made beside the build's binary, or in
+    the home folder where the build lies below a folder others can change (a checkout under
+    /tmp), since the shell trusts only folders no one but root and the user can change."""
 
     def __init__(self, test):
         built = config.binary()
-        self.root = tempfile.mkdtemp(prefix="installed-layout-", dir=os.path.dirname(os.path.abspath(built)))
+        places = [os.path.dirname(os.path.abspath(built)), os.path.expanduser("~")]
+        place = next((folder for folder in places if only_root_and_user_can_change(folder)), None)
+        if place is None:
+            test.skipTest(f"no folder here that only root and the user can change: {places}")
+        self.root = tempfile.mkdtemp(prefix="orvanta-installed-layout-", dir=place)
         test.addCleanup(self.remove)
         os.chmod(self.root, 0o755)
         self.bin = os.path.join(self.root, "bin")
