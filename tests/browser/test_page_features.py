@@ -653,6 +653,7 @@ class DictionariesFolderTest(FeaturesTestCase):
                     folders.add(os.path.dirname(target))
         return folders
 
+    @needs_x("a real click into the checked field and typing into it (xdotool)")
     def test_only_a_folder_no_one_else_can_change_is_used(self):
         layout = InstalledLayout(self)
         self.fx.binary = layout.binary
