@@ -75,7 +75,8 @@ struct Host {
         // A listener of every document the fuzzer may name, so that an emitted payload is
         // copied and printed for delivery.
         for (const char* name : {"a", "demo", "menu", "deep-link:arrival"}) {
-            events.listen_page("main", std::string(DOCUMENT), name);
+            fuzz::require(events.listen_page("main", std::string(DOCUMENT), name).ok(),
+                          "a listener of the set-up was refused", name);
         }
     }
 
