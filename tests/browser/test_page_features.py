@@ -18,7 +18,7 @@ from gi.repository import GLib
 from Xlib import display as xdisplay
 
 from harness import WAYLAND, ShellTestCase, config, needs_x, proctree, scaled
-from harness.accessibility import (ROOT, STATE_SHOWING, AccessibilityBusStandIn, EventRegistryStandIn,
+from harness.accessibility import (ROLE_ALERT, ROOT, STATE_SHOWING, AccessibilityBusStandIn, EventRegistryStandIn,
                                    ShellAccessibility)
 from harness.display import Geometry
 from harness.events import wait_until
@@ -719,12 +719,60 @@ class NoticeLanguageTest(AccessibleFeaturesTestCase):
                 self.assertTrue(wait_until(lambda: self.fx.run_js("return devicePixelRatio") == "1", scaled(10),
                                            interval=0.2))
 
+    @needs_x("real clicks and key presses for full screen and zoom (xdotool)")
+    def test_the_notices_are_announced_and_the_page_keeps_the_focus(self):
+        self.open_page(env=ACCESSIBLE_ENV)
+        a11y = ShellAccessibility(self.fx.bus.address, self.fx.shell.pid, scaled(20))
+        self.addCleanup(a11y.close)
+        self.fx.click_element("field")
+        self.assertTrue(wait_until(lambda: self.fx.run_js("return document.activeElement.id") == "field",
+                                   scaled(10), interval=0.2), "the text field did not take the focus")
+
+        def alert_shown(text, after):
+            """An alert with this text went "showing" after the recorder's `after`th signal."""
+            for path, member, args in self.a11y_events.signals()[after:]:
+                if member == "StateChanged" and args[0] == "showing" and args[1] == 1:
+                    try:
+                        if a11y.role_number(path) == ROLE_ALERT and a11y.name(path) == text:
+                            return True
+                    except GLib.Error:
+                        continue
+            return False
+
+        def page_has_keyboard():
+            return self.fx.run_js("return document.hasFocus() && document.activeElement.id") == "field"
+
+        # each step's notice is announced, the second zoom level too while the first is shown
+        steps = (
+            ("ctrl+plus", "Zoom 110%"),
+            ("ctrl+plus", "Zoom 125%"),
+            ("ctrl+0", "Zoom 100%"),
+        )
+        for keys, text in steps:
+            with self.subTest(text):
+                seen = len(self.a11y_events.signals())
+                self.fx.press_keys(keys)
+                self.assertTrue(wait_until(lambda: alert_shown(text, seen), scaled(10), interval=0.2),
+                                f"{text!r} was not announced")
+                self.assertTrue(page_has_keyboard(), f"{text!r} took the focus from the page")
+
+        seen = len(self.a11y_events.signals())
+        mark = self.fx.mark()
+        self.fx.click_element("go_full")
+        self.assertIsNotNone(self.fx.wait_for_report("fullscreen", after=mark,
+                                                     where=lambda r: r["event"] == "entered"))
+        self.assertTrue(wait_until(lambda: alert_shown("Press Esc to leave full screen", seen), scaled(10),
+                                   interval=0.2), "the full-screen notice was not announced")
+        self.assertEqual(self.fx.run_js("return document.hasFocus()"), "true",
+                         "the full-screen notice took the focus from the page")
+
     @staticmethod
     def window_labels(a11y):
-        """The texts of the labels in the main window."""
+        """The texts of the labels and alerts (the notices) in the main window."""
         try:
             return [a11y.name(label) for window in a11y.children(ROOT) if a11y.name(window) == "Orvanta"
-                    for label in a11y.descendants(window, "label")]
+                    for label in a11y.descendants(window)
+                    if a11y.role(label) == "label" or a11y.role_number(label) == ROLE_ALERT]
         except GLib.Error:
             return []
 

@@ -14,6 +14,8 @@ ROOT = "/org/a11y/atspi/accessible/root"
 # AT-SPI state bits
 STATE_FOCUSED = 12
 STATE_SHOWING = 25
+# AT-SPI roles by number, as screen readers tell them apart (the role names are the toolkit's)
+ROLE_ALERT = 2
 
 
 class AccessibilityBusStandIn(BusThread):
@@ -95,6 +97,9 @@ class ShellAccessibility:
 
     def role(self, path):
         return self._call(self.app, path, ACCESSIBLE, "GetRoleName")[0]
+
+    def role_number(self, path):
+        return self._call(self.app, path, ACCESSIBLE, "GetRole")[0]
 
     def name(self, path):
         return self._call(self.app, path, "org.freedesktop.DBus.Properties", "Get",

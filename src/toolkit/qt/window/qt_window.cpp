@@ -23,6 +23,7 @@
 #include "common/json_string.h"
 #include "toolkit/ops/init_scripts.h"
 #include "toolkit/qt/window/download_strip.h"
+#include "toolkit/qt/window/notice.h"
 #include "toolkit/qt/window/shell_texts.h"
 
 namespace orvanta::toolkit::qt {
@@ -475,18 +476,16 @@ void QtWindow::element_fullscreen(bool on) {
         window_->showFullScreen();
         // A moment's notice of the way out, as browsers give.
         if (!fullscreen_notice_) {
-            fullscreen_notice_ = new QLabel(texts::fullscreen_notice(), window_);
+            fullscreen_notice_ = new Notice(texts::fullscreen_notice(), window_);
             fullscreen_notice_->setObjectName(QStringLiteral("orvanta-fullscreen-notice"));
             fullscreen_notice_->setStyleSheet(QStringLiteral(
                 "QLabel { background: rgba(32, 32, 32, 220); color: white; padding: 12px 20px; border-radius: 8px; }"));
-            fullscreen_notice_->setAttribute(Qt::WA_TransparentForMouseEvents);
         }
-        QLabel* notice = fullscreen_notice_;
+        Notice* notice = fullscreen_notice_;
         notice->adjustSize();
         const QSize screen = window_->screen() ? window_->screen()->size() : window_->size();
         notice->move((screen.width() - notice->width()) / 2, 40);
-        notice->show();
-        notice->raise();
+        notice->appear();
         QTimer::singleShot(NOTICE_TIME, notice, &QWidget::hide);
         return;
     }

@@ -20,6 +20,8 @@ class QPrinter;
 
 namespace orvanta::toolkit::qt {
 
+class Notice;
+
 // The script world of the shell's own in every document: its scripts see the page's DOM, but
 // the page's scripts never see theirs (the channel's token, the navigation the shell makes).
 inline constexpr quint32 SHELL_SCRIPT_WORLD = QWebEngineScript::ApplicationWorld;
@@ -123,7 +125,7 @@ private:
     friend class EscapeFromFullScreen;
     bool element_fullscreen_ = false;
     Qt::WindowStates state_before_element_;
-    QPointer<QLabel> fullscreen_notice_;
+    QPointer<Notice> fullscreen_notice_;
 };
 
 // Our parse of the engine's address, with the characters QUrl escapes of its own given back.

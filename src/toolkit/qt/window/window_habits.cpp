@@ -17,6 +17,7 @@
 #include "navigation/offline_page.h"
 #include "platform/platform.h"
 #include "toolkit/qt/application/menu_support.h"
+#include "toolkit/qt/window/notice.h"
 #include "toolkit/qt/window/shell_texts.h"
 #include "toolkit/qt/engine/web_storage.h"
 
@@ -273,17 +274,15 @@ void WindowHabits::retry() {
 void WindowHabits::show_notice(const QString& text) {
     if (!window_) return;
     if (!notice_) {
-        notice_ = new QLabel(window_);
+        notice_ = new Notice(QString(), window_);
         notice_->setObjectName(QStringLiteral("orvanta-zoom-notice"));
         notice_->setStyleSheet(QStringLiteral(
             "QLabel { background: rgba(32, 32, 32, 220); color: white; padding: 8px 16px; border-radius: 8px; }"));
-        notice_->setAttribute(Qt::WA_TransparentForMouseEvents);
     }
     notice_->setText(text);
     notice_->adjustSize();
     notice_->move(window_->width() - notice_->width() - 24, (window_->menuWidget() ? window_->menuWidget()->height() : 0) + 16);
-    notice_->show();
-    notice_->raise();
+    notice_->appear();
     notice_timer_.start(NOTICE_MS);
 }
 

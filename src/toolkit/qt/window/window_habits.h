@@ -26,6 +26,8 @@ class QWebEngineView;
 
 namespace orvanta::toolkit::qt {
 
+class Notice;
+
 class WindowHabits final : public QObject {
 public:
     // storage_folder holds the zoom levels; icon_src gives the image the offline page shows,
@@ -60,7 +62,7 @@ private:
     window::ZoomMemory zoom_memory_;
     double level_ = 1.0;
     std::vector<std::pair<QKeyCombination, window::WindowAction>> keys_;
-    QPointer<QLabel> notice_;
+    QPointer<Notice> notice_;
     QTimer notice_timer_;
     // A failed load of the window's page: the address to land on, and how often it failed.
     QUrl failed_;
