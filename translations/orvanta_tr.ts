@@ -49,6 +49,31 @@
         <extracomment>%1 is the engine&apos;s own reason, e.g. &quot;Network disconnected&quot;</extracomment>
         <translation>Başarısız: %1</translation>
     </message>
+    <message>
+        <source>%1 percent</source>
+        <extracomment>How far a download is, as a screen reader reads it; %1 is a whole number of percent</extracomment>
+        <translation>yüzde %1</translation>
+    </message>
+    <message>
+        <source>%1, %2</source>
+        <extracomment>A download&apos;s row as a screen reader names it: %1 is the file name, %2 how far it is or how it ended, e.g. &quot;report.csv, 40 percent&quot;, &quot;report.csv, Cancelled&quot;</extracomment>
+        <translation>%1, %2</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <extracomment>A button that stops a running download</extracomment>
+        <translation>İptal</translation>
+    </message>
+    <message>
+        <source>Show in folder</source>
+        <extracomment>A button that shows a finished download in the file manager</extracomment>
+        <translation>Klasöründe göster</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <extracomment>A button that closes the strip of downloads</extracomment>
+        <translation>Kapat</translation>
+    </message>
 </context>
 <context>
     <name>OfflinePage</name>

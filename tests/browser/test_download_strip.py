@@ -3,7 +3,12 @@ download strip (read through the accessibility bus, as a screen reader reads it)
 file name and a growing byte count, the launcher's progress goes out on the session bus in
 increasing steps and ends at done, the strip says the file was shown in its folder, and the
 page keeps the keyboard focus throughout. Two downloads of one name make two files. Under a
-Turkish locale the strip speaks Turkish, with the locale's numbers and units."""
+Turkish locale the strip speaks Turkish, with the locale's numbers and units.
+
+As a screen-reader and keyboard user meets it: each row is a list item named by its file and
+progress, how it ended is announced as an alert, F6 and Tab reach the strip from the page,
+Enter and the mouse press its Cancel, Show in folder and Close buttons, and the strip does not
+leave while it has the focus."""
 
 import os
 import re
@@ -12,8 +17,8 @@ import time
 from gi.repository import GLib
 
 from harness import ShellTestCase, needs_x, scaled
-from harness.accessibility import (ROOT, STATE_SHOWING, AccessibilityBusStandIn,
-                                   ShellAccessibility)
+from harness.accessibility import (ROLE_ALERT, ROOT, STATE_FOCUSED, STATE_SHOWING, AccessibilityBusStandIn,
+                                   EventRegistryStandIn, ShellAccessibility)
 from harness.events import wait_until
 from harness.signals import SignalRecorder
 
@@ -62,6 +67,11 @@ class DownloadStripCase(ShellTestCase):
         super().setUp()
         self.a11y_bus = AccessibilityBusStandIn(self.fx.bus.address).start()
         self.addCleanup(self.a11y_bus.stop)
+        # with a registry that listens, the shell sends its accessibility events
+        self.a11y_registry = EventRegistryStandIn(self.fx.bus.address).start()
+        self.addCleanup(self.a11y_registry.stop)
+        self.a11y_events = SignalRecorder(self.fx.bus.address, "org.a11y.atspi.Event.Object").start()
+        self.addCleanup(self.a11y_events.stop)
         self.launcher = SignalRecorder(self.fx.bus.address, LAUNCHER).start()
         self.addCleanup(self.launcher.stop)
         self.fx.launch(env={"QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1", **self.env})
@@ -82,19 +92,27 @@ class DownloadStripCase(ShellTestCase):
         self.fx.type_text(text)
         return mark
 
+    def strip(self):
+        """The shown download strip's path, or None."""
+        frames = [p for p in self.a11y.children(ROOT)
+                  if self.a11y.role(p) == "frame" and self.a11y.name(p) == "Orvanta"]
+        for frame in frames:
+            for child in self.a11y.children(frame):
+                if self.a11y.name(child) == self.strip_name and self.a11y.has_state(child, STATE_SHOWING):
+                    return child
+        return None
+
     def strip_texts(self):
-        """The texts of the download strip's labels, or None while it is not shown. A row
-        that leaves while it is being read makes this read come back empty."""
+        """The texts of the download strip's labels and alerts, or None while it is not
+        shown. A row that leaves while it is being read makes this read come back empty."""
         try:
-            frames = [p for p in self.a11y.children(ROOT)
-                      if self.a11y.role(p) == "frame" and self.a11y.name(p) == "Orvanta"]
-            for frame in frames:
-                for child in self.a11y.children(frame):
-                    if self.a11y.name(child) == self.strip_name and self.a11y.has_state(child, STATE_SHOWING):
-                        return [self.a11y.name(p) for p in self.a11y.descendants(child, "label")]
+            strip = self.strip()
+            if strip is None:
+                return None
+            return [self.a11y.name(p) for p in self.a11y.descendants(strip)
+                    if self.a11y.role(p) == "label" or self.a11y.role_number(p) == ROLE_ALERT]
         except GLib.Error:
             return []
-        return None
 
     def follow(self, until, count):
         """The distinct byte counts the strip showed until a text `until` came; and the
@@ -205,3 +223,174 @@ class TurkishDownloadStripTest(DownloadStripCase):
         failed = wait_until(lambda: [t for t in (self.strip_texts() or []) if t.startswith("Başarısız: ")],
                             scaled(30), interval=0.1)
         self.assertTrue(failed, f"the strip never said in Turkish that the download failed: {self.strip_texts()}")
+
+
+class StripAccessTest(DownloadStripCase):
+    """The strip as a screen-reader and keyboard user meets it."""
+
+    def row(self, pattern):
+        """(name, path) of the strip's list item whose name matches the regular expression,
+        or None."""
+        try:
+            strip = self.strip()
+            for path in self.a11y.descendants(strip) if strip else []:
+                name = self.a11y.name(path)
+                if self.a11y.role(path) == "list item" and re.fullmatch(pattern, name):
+                    return name, path
+        except GLib.Error:
+            pass
+        return None
+
+    def wait_row(self, file_name, state):
+        """The path of the row named "<file>, <state>" (both regular expressions)."""
+        pattern = file_name + ", " + state
+        found = wait_until(lambda: self.row(pattern), scaled(30), interval=0.1)
+        self.assertTrue(found, f"no row named {pattern}; the rows: {self.strip_texts()}")
+        return found[1]
+
+    def buttons(self, path):
+        """{name: path} of the shown buttons below path."""
+        return {self.a11y.name(b): b for b in self.a11y.descendants(path, "push button")
+                if self.a11y.has_state(b, STATE_SHOWING)}
+
+    def wait_focused(self, path, what):
+        self.assertTrue(wait_until(lambda: self.a11y.has_state(path, STATE_FOCUSED), scaled(10), interval=0.1),
+                        f"{what} did not take the focus")
+
+    def announced(self, text):
+        """Whether an alert with that text appeared: the event a screen reader speaks."""
+        for path, member, args in self.a11y_events.signals():
+            if member != "StateChanged" or args[0] != "showing" or args[1] != 1:
+                continue
+            try:
+                if self.a11y.role_number(path) == ROLE_ALERT and self.a11y.name(path) == text:
+                    return True
+            except GLib.Error:
+                continue  # an object that has left
+        return False
+
+    def event_summary(self):
+        seen = []
+        for path, member, args in self.a11y_events.signals():
+            try:
+                seen.append((member, args[0], args[1], self.a11y.role(path), self.a11y.name(path)))
+            except GLib.Error:
+                seen.append((member, args[0], args[1], path))
+        return seen[-40:]
+
+    def name_changes(self, path):
+        return [s for s in self.a11y_events.signals()
+                if s[0] == path and s[1] == "PropertyChange" and s[2][0] == "accessible-name"]
+
+    def click_on(self, path):
+        x, y, w, h = self.a11y.extents(path)
+        self.fx.click(x + w // 2, y + h // 2)
+
+    def editor_gets(self, text, value):
+        """Types text; true when the page's text field then holds value."""
+        mark = self.fx.mark()
+        self.fx.type_text(text)
+        return self.fx.wait_for_report("menu-input", after=mark, where=lambda r: r["value"] == value)
+
+    def reveals_of(self, file_name):
+        return [c for c in self.fx.recorded_reveals() if any(u.endswith("/" + file_name) for u in c["uris"])]
+
+    def test_each_row_is_a_named_item_and_how_it_ended_is_announced(self):
+        rows = (
+            # file, trickle query, how it ends, the row's buttons once ended
+            ("report.csv", "size=400000&seconds=3", "Done, shown in its folder", {"Show in folder"}),
+            # the engine tries a cut download again, as a new download of a new name, before
+            # it gives up on the last try: "cut (2).bin, Failed: <the engine's reason>"
+            ("cut.bin", "size=200000&seconds=2&cut=1", None, set()),
+        )
+        for file_name, query, outcome, ended_buttons in rows:
+            with self.subTest(file_name):
+                start_download(self.fx, f"name={file_name}&{query}")
+                stem, extension = file_name.split(".")
+                names = re.escape(stem) + r"( \(\d+\))?\." + extension
+                running = self.wait_row(names, r"\d+ percent")
+                self.assertEqual(set(self.buttons(running)), {"Cancel"})
+                if outcome is None:
+                    path = self.wait_row(names, "Failed: .+")
+                    outcome = self.a11y.name(path).split(", ", 1)[1]
+                else:
+                    path = self.wait_row(names, re.escape(outcome))
+                self.assertTrue(wait_until(lambda: self.announced(outcome), scaled(10), interval=0.2),
+                                f"{outcome!r} was never announced; events: {self.event_summary()}")
+                self.assertEqual(set(self.buttons(path)), ended_buttons)
+                self.assertTrue(self.name_changes(path), "the row's name changed without an event")
+                # the strip's own button, to dismiss it
+                self.assertIn("Close", self.buttons(self.strip()))
+
+    @needs_x("real key presses (xdotool)")
+    def test_f6_and_tab_reach_the_strip_and_enter_presses_its_buttons(self):
+        self.focus_editor_and_type("ab", after=0)
+        start_download(self.fx, "name=slow.bin&size=400000&seconds=30")
+        row = self.wait_row(r"slow\.bin", r"\d+ percent")
+
+        # F6 goes to the strip and back to the page, where the text field still has the keyboard
+        self.fx.press_keys("F6")
+        self.wait_focused(row, "the row, after F6,")
+        self.fx.press_keys("F6")
+        self.assertTrue(self.editor_gets("c", "abc"), "F6 did not give the keyboard back to the page")
+
+        # Tab from the page's last field goes on into the strip: the row, then its Cancel
+        self.fx.press_keys("Tab")
+        self.wait_focused(row, "the row, after Tab from the page,")
+        self.fx.press_keys("Tab")
+        self.wait_focused(self.buttons(row)["Cancel"], "Cancel")
+        self.fx.press_keys("Return")
+        self.wait_row(r"slow\.bin", "Cancelled")
+        self.assertTrue(wait_until(lambda: self.announced("Cancelled"), scaled(10), interval=0.2))
+        self.wait_focused(row, "the row, when its Cancel left,")
+
+        # a finished row lingers five seconds; with the focus in the strip it stays
+        time.sleep(scaled(8))
+        self.assertIsNotNone(self.strip(), "the strip hid while it had the focus")
+        self.assertTrue(self.a11y.has_state(row, STATE_FOCUSED))
+
+        self.fx.press_keys("Tab")
+        self.wait_focused(self.buttons(self.strip())["Close"], "Close")
+        self.assertEqual(self.fx.run_js("return document.hasFocus()"), "false")
+        self.fx.press_keys("Return")
+        self.assertTrue(wait_until(lambda: self.strip() is None, scaled(10)), "Close left the strip shown")
+        # the page has the keyboard again (its field lost it to Tab, as in any browser)
+        self.assertTrue(wait_until(lambda: self.fx.run_js("return document.hasFocus()") == "true",
+                                   scaled(10), interval=0.2), "the keyboard did not go back to the page")
+        self.fx.click_element("editor")
+        self.assertTrue(self.editor_gets("d", "abcd"), "the text field did not take the keyboard back")
+
+        # a finished download: F6, Tab to Show in folder, Enter shows it in the file manager
+        start_download(self.fx, "name=kept.csv&size=60000&seconds=1")
+        row = self.wait_row(r"kept\.csv", re.escape("Done, shown in its folder"))
+        self.assertTrue(wait_until(lambda: self.reveals_of("kept.csv"), scaled(10)), "no reveal at the end")
+        shown = len(self.reveals_of("kept.csv"))
+        self.fx.press_keys("F6")
+        self.wait_focused(row, "the row, after F6,")
+        self.fx.press_keys("Tab")
+        self.wait_focused(self.buttons(row)["Show in folder"], "Show in folder")
+        self.fx.press_keys("Return")
+        self.assertTrue(wait_until(lambda: len(self.reveals_of("kept.csv")) > shown, scaled(10)),
+                        "Show in folder did not reach the file manager")
+
+    @needs_x("real pointer clicks (xdotool)")
+    def test_the_buttons_answer_the_mouse_and_leave_the_keyboard_with_the_page(self):
+        self.focus_editor_and_type("ab", after=0)
+        start_download(self.fx, "name=slow.bin&size=400000&seconds=30")
+        row = self.wait_row(r"slow\.bin", r"\d+ percent")
+        self.click_on(self.buttons(row)["Cancel"])
+        self.wait_row(r"slow\.bin", "Cancelled")
+        self.assertNotIn("slow.bin", self.fx.desktop.downloaded_files())
+        self.assertTrue(self.editor_gets("c", "abc"), "a click on Cancel took the keyboard from the page")
+
+        start_download(self.fx, "name=kept.csv&size=60000&seconds=1")
+        row = self.wait_row(r"kept\.csv", re.escape("Done, shown in its folder"))
+        self.assertTrue(wait_until(lambda: self.reveals_of("kept.csv"), scaled(10)), "no reveal at the end")
+        shown = len(self.reveals_of("kept.csv"))
+        self.click_on(self.buttons(row)["Show in folder"])
+        self.assertTrue(wait_until(lambda: len(self.reveals_of("kept.csv")) > shown, scaled(10)),
+                        "Show in folder did not reach the file manager")
+
+        self.click_on(self.buttons(self.strip())["Close"])
+        self.assertTrue(wait_until(lambda: self.strip() is None, scaled(10)), "Close left the strip shown")
+        self.assertTrue(self.editor_gets("d", "abcd"), "the keyboard did not stay with the page")

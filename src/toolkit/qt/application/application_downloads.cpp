@@ -9,6 +9,7 @@
 
 #include "common/diagnostics.h"
 #include "navigation/download_names.h"
+#include "navigation/downloads.h"
 #include "toolkit/qt/window/download_strip.h"
 #include "toolkit/qt/application/qt_application.h"
 #include "toolkit/qt/window/qt_window.h"
@@ -63,7 +64,16 @@ void QtApplication::download_requested(QWebEngineDownloadRequest* request) {
         download_targets_.remove(target);
         report_download_progress();
     });
-    if (window && window->download_strip()) window->download_strip()->track(request);
+    if (window && window->download_strip()) {
+        // The strip's "Show in folder" takes the road the finished download took to the file
+        // manager, and reports a failure the same way.
+        window->download_strip()->track(request, [this](const QString& path) {
+            if (!opener_) return;
+            opener_->reveal_in_folder({path.toStdString()}, [](const Status& outcome) {
+                if (!outcome) stderr_diagnostics().write_line(REVEAL_FAILED_MESSAGE, outcome.error().description);
+            });
+        });
+    }
 
     auto parsed = from_qurl(request->url());
     if (window && window->hooks().download && parsed) {

@@ -100,6 +100,32 @@ QString download_failed(const QString& reason) {
     return QCoreApplication::translate("DownloadStrip", "Failed: %1").arg(reason);
 }
 
+QString download_percent(int percent) {
+    //: How far a download is, as a screen reader reads it; %1 is a whole number of percent
+    return QCoreApplication::translate("DownloadStrip", "%1 percent").arg(QLocale().toString(percent));
+}
+
+QString download_row_name(const QString& file, const QString& state) {
+    //: A download's row as a screen reader names it: %1 is the file name, %2 how far it is or
+    //: how it ended, e.g. "report.csv, 40 percent", "report.csv, Cancelled"
+    return QCoreApplication::translate("DownloadStrip", "%1, %2").arg(file, state);
+}
+
+QString download_cancel() {
+    //: A button that stops a running download
+    return QCoreApplication::translate("DownloadStrip", "Cancel");
+}
+
+QString download_show() {
+    //: A button that shows a finished download in the file manager
+    return QCoreApplication::translate("DownloadStrip", "Show in folder");
+}
+
+QString downloads_dismiss() {
+    //: A button that closes the strip of downloads
+    return QCoreApplication::translate("DownloadStrip", "Close");
+}
+
 QString fullscreen_notice() { return QCoreApplication::translate("Window", "Press Esc to leave full screen"); }
 
 QString zoom_notice(int percent) {

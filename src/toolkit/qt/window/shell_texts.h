@@ -27,6 +27,11 @@ QString download_received_of_total(qint64 received, qint64 total);
 QString download_done();
 QString download_cancelled();
 QString download_failed(const QString& reason);
+QString download_percent(int percent);
+QString download_row_name(const QString& file, const QString& state);
+QString download_cancel();
+QString download_show();
+QString downloads_dismiss();
 
 // The moment's notices over the window.
 QString fullscreen_notice();
