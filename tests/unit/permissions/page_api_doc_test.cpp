@@ -76,9 +76,23 @@ TEST(PageApiDoc, VersionIsTheOneTheReferenceAndDeclarationsName) {
     const std::string version = std::to_string(PAGE_API_VERSION);
     EXPECT_NE(read_file("docs/page-api.md").find("The page API's version is " + version + "."), std::string::npos)
         << "docs/page-api.md should say \"The page API's version is " << version << ".\"";
-    EXPECT_NE(read_file("docs/orvanta-page-api.d.ts").find("readonly apiVersion: number; // " + version),
+    EXPECT_NE(read_file("docs/orvanta-page-api.d.ts").find("readonly apiVersion?: number; // " + version),
               std::string::npos)
-        << "docs/orvanta-page-api.d.ts should declare \"readonly apiVersion: number; // " << version << "\"";
+        << "docs/orvanta-page-api.d.ts should declare \"readonly apiVersion?: number; // " << version << "\"";
+    // The versions table ends with this version, on a row that names the shell's own version.
+    const std::string text = read_file("docs/page-api.md");
+    const auto table = text.find("| version | shell | what it brought |");
+    ASSERT_NE(table, std::string::npos) << "docs/page-api.md has no versions table";
+    std::string last_row;
+    for (auto line = text.find('\n', table) + 1; line < text.size() && text[line] == '|';
+         line = text.find('\n', line) + 1) {
+        last_row = text.substr(line, text.find('\n', line) - line);
+    }
+    auto made = config::make_embedded_config();
+    ASSERT_TRUE(made.ok()) << made.error().description;
+    EXPECT_EQ(last_row.rfind("| " + version + " | " + made->version + ",", 0), 0u)
+        << "the last row of the versions table should be version " << version << " of shell " << made->version
+        << ", not: " << last_row;
     for (const OperationInfo& info : operation_catalogue()) {
         EXPECT_GE(info.since, 1) << info.name;
         EXPECT_LE(info.since, PAGE_API_VERSION) << info.name;
