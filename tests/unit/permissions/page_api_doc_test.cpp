@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 
@@ -15,9 +16,6 @@
 namespace orvanta::permissions {
 namespace {
 
-constexpr std::string_view BEGIN = "<!-- operations:begin -->\n";
-constexpr std::string_view END = "<!-- operations:end -->";
-
 std::string read_file(const std::string& path) {
     std::ifstream file(std::string(ORVANTA_SOURCE_DIR) + "/" + path);
     std::stringstream buffer;
@@ -25,34 +23,58 @@ std::string read_file(const std::string& path) {
     return buffer.str();
 }
 
-std::string expected_table(const config::PagePermissionSet& set) {
-    std::string table =
-        "| operation | area | granted | offered | since | what it does |\n|---|---|---|---|---|---|\n";
+bool granted(const config::PagePermissionSet& set, std::string_view operation) {
+    return std::any_of(set.grants.begin(), set.grants.end(),
+                       [&](const config::Grant& grant) { return grant.operation == operation; });
+}
+
+// The operations an application page can call (granted and offered), then the others apart.
+std::string callable_table(const config::PagePermissionSet& set) {
+    std::string table = "| operation | area | since | what it does |\n|---|---|---|---|\n";
     for (const OperationInfo& info : operation_catalogue()) {
-        const bool granted = std::any_of(set.grants.begin(), set.grants.end(),
-                                         [&](const config::Grant& grant) { return grant.operation == info.name; });
+        if (!granted(set, info.name) || !info.offered) continue;
         table += "| `" + std::string(info.name) + "` | " + std::string(info.area) + " | " +
-                 (granted ? "yes" : "no") + " | " + (info.offered ? "yes" : "no") + " | " +
                  std::to_string(info.since) + " | " + std::string(info.summary) + " |\n";
     }
     return table;
 }
 
-TEST(PageApiDoc, OperationTableMatchesTheCatalogueAndTheGrants) {
+std::string refused_table(const config::PagePermissionSet& set) {
+    std::string table = "| operation | area | granted | offered | what it does |\n|---|---|---|---|---|\n";
+    for (const OperationInfo& info : operation_catalogue()) {
+        const bool grant = granted(set, info.name);
+        if (grant && info.offered) continue;
+        table += "| `" + std::string(info.name) + "` | " + std::string(info.area) + " | " + (grant ? "yes" : "no") +
+                 " | " + (info.offered ? "yes" : "no") + " | " + std::string(info.summary) + " |\n";
+    }
+    return table;
+}
+
+// The text between "<!-- name:begin -->\n" and "<!-- name:end -->", or nullopt.
+std::optional<std::string> between_markers(const std::string& text, const std::string& name) {
+    const std::string begin = "<!-- " + name + ":begin -->\n";
+    const auto from = text.find(begin);
+    const auto to = text.find("<!-- " + name + ":end -->");
+    if (from == std::string::npos || to == std::string::npos || to < from) return std::nullopt;
+    return text.substr(from + begin.size(), to - from - begin.size());
+}
+
+TEST(PageApiDoc, OperationTablesMatchTheCatalogueAndTheGrants) {
     auto made = config::make_embedded_config();
     ASSERT_TRUE(made.ok()) << made.error().description;
-    std::ifstream file(std::string(ORVANTA_SOURCE_DIR) + "/docs/page-api.md");
-    ASSERT_TRUE(file) << "docs/page-api.md is missing";
-    std::stringstream buffer;
-    buffer << file.rdbuf();
-    const std::string text = buffer.str();
-    const auto begin = text.find(BEGIN);
-    const auto end = text.find(END);
-    ASSERT_NE(begin, std::string::npos);
-    ASSERT_NE(end, std::string::npos);
-    const std::string documented = text.substr(begin + BEGIN.size(), end - begin - BEGIN.size());
-    const std::string expected = expected_table(made->permissions);
-    EXPECT_EQ(documented, expected) << "replace the table in docs/page-api.md with:\n" << expected;
+    const std::string text = read_file("docs/page-api.md");
+    ASSERT_FALSE(text.empty()) << "docs/page-api.md is missing";
+    const struct {
+        const char* markers;
+        std::string expected;
+    } tables[] = {{"operations", callable_table(made->permissions)},
+                  {"operations-refused", refused_table(made->permissions)}};
+    for (const auto& table : tables) {
+        SCOPED_TRACE(table.markers);
+        const auto documented = between_markers(text, table.markers);
+        ASSERT_TRUE(documented.has_value()) << "no <!-- " << table.markers << ":begin/end --> in docs/page-api.md";
+        EXPECT_EQ(*documented, table.expected) << "replace the table in docs/page-api.md with:\n" << table.expected;
+    }
 }
 
 TEST(PageApiDoc, TypeScriptDeclarationsNameTheOfferedOperations) {
