@@ -92,6 +92,26 @@ class OwnPageTest(ChannelTestCase):
         self.assertEqual(self.call_all([["window.inner_size", None]]), [outcomes[2]])
         self.assertEqual(self.call_all([["window.title", None]]), [{"ok": "Orvanta"}])
 
+    def test_documented_errors_of_windows_monitors_and_events(self):
+        # docs/page-api.md, "Application, windows and web views" and "Events"
+        cases = [
+            (["window.title", {"label": "other"}], {"code": "failed", "message": 'no window labelled "other"'}),
+            (["window.title", {"label": 7}], {"code": "invalid-argument",
+                                              "message": 'the argument "label" must be a text'}),
+            (["window.monitor_from_point", {"x": 10}], {"code": "invalid-argument",
+                                                        "message": 'the arguments "x" and "y" must be numbers'}),
+            (["window.monitor_from_point", {"x": -100000, "y": -100000}], {"ok": None}),
+            (["event.unlisten", {"id": 999999}], {"code": "failed", "message": "no such listener in this document"}),
+            (["event.listen", {"event": "has space"}], {"code": "invalid-argument"}),
+            (["event.listen", {}], {"code": "invalid-argument"}),
+        ]
+        outcomes = self.call_all([call for call, _ in cases])
+        for (call, expected), outcome in zip(cases, outcomes):
+            with self.subTest(call=call):
+                self.assertEqual({key: outcome.get(key) for key in expected}, expected)
+        monitor = self.call_all([["window.monitor_from_point", {"x": 10, "y": 10}]])[0]["ok"]
+        self.assertEqual(sorted(monitor), ["name", "position", "scale_factor", "size"])
+
     def test_open_through_either_service_https_only(self):
         outcomes = self.call_all([
             ["opener.open_url", {"url": "https://example.org/opener"}],
