@@ -1,9 +1,13 @@
 // Type declarations for the Orvanta desktop shell's page API (docs/page-api.md).
 // A page is in the shell when window.__ovInvoke is a function; in a browser tab it is absent.
-// The list of operations is checked against docs/page-api.md's table by a unit test.
+// A global declaration file: a triple-slash reference or "files" in tsconfig.json brings every
+// name here into a project, for TypeScript and for JSDoc in checked JavaScript alike.
+// The list of operations is checked against docs/page-api.md's table by a unit test, and this
+// file compiles under `tsc --strict` together with the snippets of docs/page-guide.md (ctest
+// docs.typescript).
 
 /** The operations this shell offers; a page's own grants decide which of them it may call. */
-export type OrvantaOperation =
+type OrvantaOperation =
 // operations:begin
   | "app.name"
   | "app.version"
@@ -102,21 +106,24 @@ export type OrvantaOperation =
   ;
 
 /** Why a call was not carried out (Error.code). */
-export type OrvantaErrorCode = "not-allowed" | "invalid-argument" | "validation" | "failed";
+type OrvantaErrorCode = "not-allowed" | "invalid-argument" | "validation" | "failed";
 
-export interface OrvantaError extends Error {
+interface OrvantaError extends Error {
   code: OrvantaErrorCode;
 }
 
 /** window.__ovInvoke: the call, and the page API's version as a property of it. */
-export interface OrvantaInvoke {
+interface OrvantaInvoke {
   (operation: OrvantaOperation, args?: Record<string, unknown> | null): Promise<unknown>;
-  /** The page API's version (docs/page-api.md, "Versions"); undefined under version 1. */
-  readonly apiVersion: number; // 2
+  /**
+   * The page API's version (docs/page-api.md, "Versions"): 2 in this shell; undefined in a
+   * shell of version 1, so read it as `apiVersion ?? 1`.
+   */
+  readonly apiVersion?: number; // 2
 }
 
 /** The detail of an "orvanta:event" DOM event on window: one event for one of the document's listeners. */
-export interface OrvantaEventDetail<Payload = unknown> {
+interface OrvantaEventDetail<Payload = unknown> {
   /** The event's name, as given to event.listen. */
   event: string;
   /** The listener number event.listen answered. */
@@ -124,19 +131,16 @@ export interface OrvantaEventDetail<Payload = unknown> {
   payload: Payload;
 }
 
-declare global {
-  interface Window {
-    /**
-     * Calls the host. Resolves with the operation's JSON result (null where there is nothing
-     * to say); rejects with an OrvantaError. Present in every document of the shell's window.
-     */
-    readonly __ovInvoke?: OrvantaInvoke;
-    /** true in the top-level documents of the shell's window. */
-    readonly __OV_DESKTOP__?: true;
-    /** Opens an https, mailto:, tel: or whatsapp: address in the system's handler (top-level documents). */
-    readonly __ovOpenExternal?: (url: string) => void;
-  }
-  interface WindowEventMap {
-    "orvanta:event": CustomEvent<OrvantaEventDetail>;
-  }
+/**
+ * Calls the host. Resolves with the operation's JSON result (null where there is nothing
+ * to say); rejects with an OrvantaError. Present in every document of the shell's window,
+ * undefined in a browser tab. Also reachable as window.__ovInvoke.
+ */
+declare var __ovInvoke: OrvantaInvoke | undefined;
+/** true in the top-level documents of the shell's window. */
+declare var __OV_DESKTOP__: true | undefined;
+/** Opens an https, mailto:, tel: or whatsapp: address in the system's handler (top-level documents). */
+declare var __ovOpenExternal: ((url: string) => void) | undefined;
+interface WindowEventMap {
+  "orvanta:event": CustomEvent<OrvantaEventDetail>;
 }

@@ -3,19 +3,23 @@ entry, and with the Debian package's files unpacked into a temporary prefix, an 
 link opened through the desktop (`gio open`) starts the packaged shell on its route; a
 second link is handed to the running shell, which goes to its route in its one window."""
 
+import glob
 import os
 import signal
 import subprocess
 import tempfile
 import time
 
-from harness import ShellTestCase, StartPageTestCase, scaled
+from harness import ShellTestCase, StartPageTestCase, config, scaled
 from harness.events import wait_until
 
 APP = "app.orvanta.com"
 IDENTIFIER = "app.orvanta.desktop"
 DESKTOP_ID = IDENTIFIER + ".desktop"
-DEB = os.environ.get("ORVANTA_DEB_FILE", "")
+# ctest names the package; by hand, the newest one a build made beside the shell (build/deb/)
+DEB = os.environ.get("ORVANTA_DEB_FILE") or max(
+    glob.glob(os.path.join(os.path.dirname(config.binary()), "deb", "orvanta-desktop_*.deb")),
+    key=os.path.getmtime, default="")
 
 
 def desktop_entry(path):
@@ -25,7 +29,7 @@ def desktop_entry(path):
 
 class WindowIdentityTest(StartPageTestCase):
     def test_wm_class_matches_the_desktop_entry(self):
-        build = os.path.dirname(os.environ["ORVANTA_DESKTOP_BIN"])
+        build = os.path.dirname(config.binary())
         entry = desktop_entry(os.path.join(build, "generated", "linux", DESKTOP_ID))
         instance, klass = self.fx.x.wm_class(self.fx.window_id())
         self.assertEqual(klass, entry["StartupWMClass"])

@@ -92,6 +92,26 @@ class OwnPageTest(ChannelTestCase):
         self.assertEqual(self.call_all([["window.inner_size", None]]), [outcomes[2]])
         self.assertEqual(self.call_all([["window.title", None]]), [{"ok": "Orvanta"}])
 
+    def test_documented_errors_of_windows_monitors_and_events(self):
+        # docs/page-api.md, "Application, windows and web views" and "Events"
+        cases = [
+            (["window.title", {"label": "other"}], {"code": "failed", "message": 'no window labelled "other"'}),
+            (["window.title", {"label": 7}], {"code": "invalid-argument",
+                                              "message": 'the argument "label" must be a text'}),
+            (["window.monitor_from_point", {"x": 10}], {"code": "invalid-argument",
+                                                        "message": 'the arguments "x" and "y" must be numbers'}),
+            (["window.monitor_from_point", {"x": -100000, "y": -100000}], {"ok": None}),
+            (["event.unlisten", {"id": 999999}], {"code": "failed", "message": "no such listener in this document"}),
+            (["event.listen", {"event": "has space"}], {"code": "invalid-argument"}),
+            (["event.listen", {}], {"code": "invalid-argument"}),
+        ]
+        outcomes = self.call_all([call for call, _ in cases])
+        for (call, expected), outcome in zip(cases, outcomes):
+            with self.subTest(call=call):
+                self.assertEqual({key: outcome.get(key) for key in expected}, expected)
+        monitor = self.call_all([["window.monitor_from_point", {"x": 10, "y": 10}]])[0]["ok"]
+        self.assertEqual(sorted(monitor), ["name", "position", "scale_factor", "size"])
+
     def test_open_through_either_service_https_only(self):
         outcomes = self.call_all([
             ["opener.open_url", {"url": "https://example.org/opener"}],
@@ -114,6 +134,42 @@ class OwnPageTest(ChannelTestCase):
         time.sleep(scaled(GRACE_SECONDS))
         self.assertEqual(sorted(self.fx.recorded_opens()),
                          ["https://example.org/opener", "https://example.org/shell"], "each once, nothing else")
+
+    def test_a_call_is_carried_up_to_the_longest_address_and_refused_past_it(self):
+        # The request address: base, 32-character token, "/", the encoded operation, "?", the
+        # encoded arguments; the engine carries 2 MiB of it. A payload of plain letters is one
+        # character a letter, so the call can be made exactly as long as the bound, and one more.
+        with open(os.path.join(os.path.dirname(__file__), "..", "..", "config", "app.json"), encoding="utf-8") as f:
+            scheme = json.load(f)["toolkit"]["channelScheme"]
+        room = (2 << 20) - len(f"{scheme}://ipc/") - 32 - 2
+        result = json.loads(self.fx.run_js(f"""return (async () => {{
+            const room = {room}, operation = "event.emit";
+            const length = (fill) => encodeURIComponent(operation).length +
+                encodeURIComponent(JSON.stringify({{event: "big", payload: "a".repeat(fill)}})).length;
+            const fits = room - length(0);
+            const call = async (fill) => {{
+                try {{ return {{ok: await __ovInvoke(operation, {{event: "big", payload: "a".repeat(fill)}})}}; }}
+                catch (e) {{ return {{code: e.code, message: e.message}}; }}
+            }};
+            // bytes as a JSON array, the form image.from_bytes takes: 340,000 of 255 fit, 400,000 do not
+            const bytes = async (count) => {{
+                try {{ return {{ok: await __ovInvoke("image.from_bytes", {{bytes: new Array(count).fill(255)}})}}; }}
+                catch (e) {{ return {{code: e.code, message: e.message}}; }}
+            }};
+            return JSON.stringify([length(fits), await call(fits), await call(fits + 1), await call(fits + 1000),
+                                   await bytes(340000), await bytes(400000), await call(1)]);
+        }})();"""))
+        exact, at_bound, one_over, far_over, bytes_in, bytes_over, after = result
+        self.assertEqual(exact, room)
+        self.assertEqual(at_bound, {"ok": None}, "a call exactly as long as the bound reaches the host")
+        self.assertEqual([one_over, far_over], [
+            {"code": "invalid-argument", "message": f"the call needs a request address of {2097152 + over} "
+                                                    "characters, more than the 2097152 the engine carries"}
+            for over in (1, 1000)])
+        # bytes that arrive are judged by the host (they are no image); too many never leave the page
+        self.assertEqual(bytes_in["code"], "failed", bytes_in)
+        self.assertEqual(bytes_over["code"], "invalid-argument", bytes_over)
+        self.assertEqual(after, {"ok": None}, "the document's channel goes on after a refused size")
 
     def test_page_cannot_replace_the_primitive_and_non_request_kinds_are_blocked(self):
         result = json.loads(self.fx.run_js("""return (async () => {
@@ -154,22 +210,31 @@ class OwnPageTest(ChannelTestCase):
 
 
 class GuideExampleTest(ChannelTestCase):
+    def run_guide_example(self, host=None):
+        """Writes the first example of docs/page-guide.md into the current page, as the guide
+        has it, and returns what it shows once it has answered."""
+        with open(os.path.join(os.path.dirname(__file__), "..", "..", "docs", "page-guide.md"), encoding="utf-8") as f:
+            block = re.search(r"^```html\n(.*?)^```$", f.read(), re.S | re.M).group(1)
+        markup, script = re.fullmatch(r"(.*?)<script>(.*)</script>\s*", block, re.S).groups()
+        return self.fx.run_js(f"""document.body.innerHTML = {json.dumps(markup)};
+            const script = document.createElement("script");
+            script.textContent = {json.dumps(script)};
+            document.body.appendChild(script);
+            const out = document.getElementById("out"), first = out.textContent;
+            return new Promise((resolve) => {{
+                const check = () => out.textContent !== first ? resolve(out.textContent) : setTimeout(check, 50);
+                check();
+            }});""", host=host)
+
     def test_the_guides_first_call_shows_what_the_guide_says(self):
-        # docs/page-guide.md's example, as a page of the application, then its script on a
-        # page of another origin.
-        mark = self.fx.mark()
-        self.fx.run_js("location.href = 'https://app.orvanta.com/guide-example'")
-        report = self.fx.wait_for_report("guide-example", after=mark)
-        self.assertIsNotNone(report, "the example page did not report")
+        # docs/page-guide.md's example, taken from the guide now, on a page of the application,
+        # then on a page of another origin.
+        self.go_to("https://app.orvanta.com/guide-example")
         with open(os.path.join(os.path.dirname(__file__), "..", "..", "config", "app.json"), encoding="utf-8") as f:
             version = json.load(f)["identity"]["version"]
-        self.assertEqual(report["text"], f"Orvanta {version}")
+        self.assertEqual(self.run_guide_example(), f"Orvanta {version}")
         self.go_remote(PRODUCT_PAGE, "orvanta.com")
-        text = self.fx.run_js("""return (async () => {
-            try { return `${await __ovInvoke('app.name')} ${await __ovInvoke('app.version')}`; }
-            catch (error) { return `${error.code}: ${error.message}`; } })();""",
-                              host="orvanta.com")
-        self.assertEqual(text, "not-allowed: not allowed: app.name")
+        self.assertEqual(self.run_guide_example(host="orvanta.com"), "not-allowed: not allowed: app.name")
 
     def test_every_document_reads_the_documented_api_version_and_cannot_change_it(self):
         with open(os.path.join(os.path.dirname(__file__), "..", "..", "docs", "page-api.md"), encoding="utf-8") as f:

@@ -2,6 +2,7 @@
 
 #include "common/json_string.h"
 #include "permissions/operations.h"
+#include "toolkit/ops/documents.h"
 
 namespace orvanta::toolkit::ops {
 namespace {
@@ -20,6 +21,11 @@ std::string event_names() {
 
 std::string channel_base(std::string_view channel_scheme) {
     return std::string(channel_scheme) + "://" + std::string(CHANNEL_HOST) + "/";
+}
+
+std::size_t call_room(std::string_view channel_scheme) {
+    // the base, the token, the "/" after it and the "?" before the arguments
+    return MAX_CALL_ADDRESS - channel_base(channel_scheme).size() - DOCUMENT_TOKEN_LENGTH - 2;
 }
 
 std::string channel_script() {
@@ -224,8 +230,14 @@ std::string_view world_relay() {
       answer(id, refused(operation));
       return;
     }
+    var name = encodeURIComponent(operation), query = encodeURIComponent(args);
+    if (name.length + query.length > ROOM) {
+      answer(id, JSON.stringify({error: {code: 'invalid-argument', message: 'the call needs a request address of ' +
+          (MAX - ROOM + name.length + query.length) + ' characters, more than the ' + MAX + ' the engine carries'}}));
+      return;
+    }
     open().then(function (mine) {
-      send(mine, encodeURIComponent(operation), encodeURIComponent(args), function (text) {
+      send(mine, name, query, function (text) {
         answer(id, text !== null ? text : JSON.stringify({error: {code: 'failed', message: 'the host did not answer'}}));
       });
     }, function () {
@@ -260,7 +272,8 @@ std::string channel_world_script(std::string_view channel_scheme, std::string_vi
     std::string script = "(function () {\n  var base = " + json_string_literal(channel_base(channel_scheme)) +
                          ", HOLD = " + json_string_literal(HOLD_REQUEST) +
                          ", EVENTS = " + json_string_literal(EVENTS_REQUEST) +
-                         ", KEY = " + json_string_literal(hold_key) + ";\n" + event_names();
+                         ", KEY = " + json_string_literal(hold_key) + ", MAX = " + std::to_string(MAX_CALL_ADDRESS) +
+                         ", ROOM = " + std::to_string(call_room(channel_scheme)) + ";\n" + event_names();
     script.append(world_state());
     script.append(world_proof());
     script.append(world_transport());

@@ -19,6 +19,7 @@
 // document whose details are texts. A page can listen to them or send them, which gains it
 // nothing: it reaches only its own calls and events, which are its own anyway.
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -33,6 +34,15 @@ inline constexpr std::string_view EVENTS_REQUEST = ".events";
 
 // "<scheme>://ipc/"
 std::string channel_base(std::string_view channel_scheme);
+
+// The longest request address the engine carries (Chromium's url::kMaxURLChars): a longer one
+// is dropped on its way to the network service and the request fails unseen by the host.
+inline constexpr std::size_t MAX_CALL_ADDRESS = std::size_t{2} << 20;
+
+// The room a call's percent-encoded operation and arguments have together in its address
+// "<scheme>://ipc/<token>/<operation>?<arguments>": the shell's world refuses a call that
+// needs more, as invalid-argument, before it opens anything.
+std::size_t call_room(std::string_view channel_scheme);
 
 // The page world's script: the primitive.
 std::string channel_script();
