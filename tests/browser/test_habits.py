@@ -466,6 +466,20 @@ class OfflinePageAccessTest(OfflinePageTestCase):
 
 
 CERTUTIL = shutil.which("certutil")
+MODUTIL = shutil.which("modutil")
+P11_KIT_TRUST = "/usr/lib/x86_64-linux-gnu/pkcs11/p11-kit-trust.so"
+AUTHORITY_NAME = "stand-in company authority"
+# The two ways README's Troubleshooting gives to trust a company's authority in the user's NSS
+# database, as commands on the database and the authority's certificate. The trust module
+# reads /etc/ssl/certs/ca-certificates.crt unless told otherwise; here it is told the test's
+# authority, so that the machine's own trust is left alone.
+TRUST_WAYS = (
+    ("certutil", lambda database, authority: [
+        CERTUTIL, "-d", "sql:" + database, "-A", "-t", "C,,", "-n", AUTHORITY_NAME, "-i", authority]),
+    ("p11-kit trust module", lambda database, authority: [
+        MODUTIL, "-force", "-dbdir", "sql:" + database, "-add", "p11-kit-trust", "-libfile", P11_KIT_TRUST,
+        "-string", "paths=" + authority]),
+)
 
 
 class CertificateTest(OfflinePageTestCase):
@@ -488,16 +502,21 @@ class CertificateTest(OfflinePageTestCase):
         time.sleep(scaled(8))
         self.assertEqual(self.fx.connects()[asked:], [])
 
-    @unittest.skipIf(CERTUTIL is None, "needs certutil (Debian package libnss3-tools)")
+    @unittest.skipIf(CERTUTIL is None or MODUTIL is None, "needs certutil and modutil (Debian: libnss3-tools)")
     def test_an_authority_in_the_users_nss_database_is_trusted(self):
         # What README's Troubleshooting tells the user to do, in the user's own account.
         database = os.path.join(self.fx.desktop.home, ".pki", "nssdb")
-        os.makedirs(database, exist_ok=True)
-        for command in (["-N", "--empty-password"],
-                        ["-A", "-t", "C,,", "-n", "stand-in company authority", "-i", self.fx.server.authority]):
-            subprocess.run([CERTUTIL, "-d", "sql:" + database, *command], check=True, capture_output=True,
-                           timeout=30)
-        self.fx.launch(env=OfflineTest.ENGLISH)
-        load = self.fx.wait_for_report("load", timeout=scaled(30))
-        self.assertIsNotNone(load, "the application did not load over the trusted certificate")
-        self.assertEqual(load["page"], APP_ORIGIN + "/projeler")
+        for way, command in TRUST_WAYS:
+            with self.subTest(way=way):
+                if way == "p11-kit trust module" and not os.path.exists(P11_KIT_TRUST):
+                    self.skipTest("needs the p11-kit trust module (Debian: p11-kit-modules)")
+                shutil.rmtree(database, ignore_errors=True)
+                os.makedirs(database)
+                for step in ([CERTUTIL, "-d", "sql:" + database, "-N", "--empty-password"],
+                             command(database, self.fx.server.authority)):
+                    subprocess.run(step, check=True, capture_output=True, timeout=30)
+                mark = self.fx.mark()
+                self.fx.launch(env=OfflineTest.ENGLISH)
+                load = self.fx.wait_for_report("load", timeout=scaled(30), after=mark)
+                self.assertIsNotNone(load, "the application did not load over the trusted certificate")
+                self.assertEqual(load["page"], APP_ORIGIN + "/projeler")
