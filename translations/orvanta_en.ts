@@ -122,7 +122,12 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>The server&apos;s security certificate is not valid. The page was not opened because the connection is not secure.</source>
+        <source>The server&apos;s security certificate is not trusted on this computer. The page was not opened because the connection would not be secure.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Tell your administrator the address above and that its certificate is not trusted. If your organisation uses a certificate authority of its own, it has to be added to the authorities trusted by your user account.</source>
+        <extracomment>Shown under the address for a certificate this computer does not trust; no automatic retry is promised, because waiting does not change the trust.</extracomment>
         <translation type="unfinished"></translation>
     </message>
     <message>

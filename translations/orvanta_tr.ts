@@ -122,8 +122,13 @@
         <translation>İnternet bağlantısı yok.</translation>
     </message>
     <message>
-        <source>The server&apos;s security certificate is not valid. The page was not opened because the connection is not secure.</source>
-        <translation>Sunucunun güvenlik sertifikası geçerli değil. Bağlantı güvenli olmadığı için sayfa açılmadı.</translation>
+        <source>The server&apos;s security certificate is not trusted on this computer. The page was not opened because the connection would not be secure.</source>
+        <translation>Sunucunun güvenlik sertifikasına bu bilgisayarda güvenilmiyor. Bağlantı güvenli olmayacağı için sayfa açılmadı.</translation>
+    </message>
+    <message>
+        <source>Tell your administrator the address above and that its certificate is not trusted. If your organisation uses a certificate authority of its own, it has to be added to the authorities trusted by your user account.</source>
+        <extracomment>Shown under the address for a certificate this computer does not trust; no automatic retry is promised, because waiting does not change the trust.</extracomment>
+        <translation>Yöneticinize yukarıdaki adresi ve sertifikasına güvenilmediğini bildirin. Kuruluşunuz kendi sertifika yetkilisini kullanıyorsa, bu yetkilinin kullanıcı hesabınızın güvendiği yetkililere eklenmesi gerekir.</translation>
     </message>
     <message>
         <source>A network error kept the page from loading.</source>

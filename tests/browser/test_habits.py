@@ -4,9 +4,14 @@ back, forward and reload, spelling suggestions, the shell's page when the applic
 cannot be reached, and the line for a pop-up no user asked for."""
 
 import json
+import os
+import re
+import shutil
+import subprocess
 import time
+import unittest
 
-from harness import ShellTestCase, scaled
+from harness import ShellTestCase, needs_x, scaled
 from harness.devtools import DevTools, free_port
 from harness.events import wait_until
 
@@ -286,7 +291,7 @@ class OfflineTest(HabitsTestCase):
 DEBUG_PORT = free_port()
 
 
-class OfflineHostileTest(HabitsTestCase):
+class OfflinePageTestCase(HabitsTestCase):
     # The offline page lives in the engine's error document, which no page script reaches;
     # the engine's debugging protocol looks into it.
     fixture_options = {"window_manager": True, "engine_flags": (f"--remote-debugging-port={DEBUG_PORT}",)}
@@ -307,6 +312,8 @@ class OfflineHostileTest(HabitsTestCase):
         self.assertIsNotNone(page, "the shell's page never showed")
         return devtools, page
 
+
+class OfflineHostileTest(OfflinePageTestCase):
     def test_a_page_gets_no_way_into_the_offline_page(self):
         self.open_page()
         # The document the offline page is written into cannot be reached by address: the
@@ -355,3 +362,161 @@ class OfflineHostileTest(HabitsTestCase):
         sent = seen["address"][len(APP_ORIGIN):].split("#")[0]
         self.assertIsNotNone(self.fx.wait_for_request(APP, sent, timeout=scaled(30), after=mark),
                              f"no retry of {sent}")
+
+
+def luminance(css_colour):
+    """Relative luminance (WCAG 2) of a computed colour, 'rgb(r, g, b)' or 'rgba(r, g, b, 1)'."""
+    r, g, b = (int(v) for v in re.findall(r"\d+", css_colour)[:3])
+
+    def linear(c):
+        c /= 255
+        return c / 12.92 if c <= 0.04045 else ((c + 0.055) / 1.055) ** 2.4
+    return 0.2126 * linear(r) + 0.7152 * linear(g) + 0.0722 * linear(b)
+
+
+def contrast(a, b):
+    high, low = sorted((luminance(a), luminance(b)), reverse=True)
+    return (high + 0.05) / (low + 0.05)
+
+
+# What the page shows, read from its document: texts by element, the focused element, and the
+# colours a person sees (the ring around the focused button stands on the page's background).
+PAGE_STATE = """JSON.stringify((() => {
+    const style = e => getComputedStyle(e);
+    const retry = document.getElementById('retry');
+    const active = document.activeElement;
+    return {
+        text: Object.fromEntries(['heading', 'reason', 'address', 'next-step', 'retry'].map(
+            id => [id, document.getElementById(id).textContent])),
+        alerts: [...document.querySelectorAll('[role=alert]')].map(e => e.textContent),
+        active: active ? active.id : null,
+        kept: !!(active && active.__keptByTheTest),
+        focus_visible: retry.matches(':focus-visible'),
+        dark: matchMedia('(prefers-color-scheme: dark)').matches,
+        page: style(document.body).backgroundColor,
+        text_colour: style(document.body).color,
+        button: style(retry).backgroundColor,
+        button_text: style(retry).color,
+        ring: [style(retry).outlineStyle, style(retry).outlineColor, parseFloat(style(retry).outlineWidth),
+               parseFloat(style(retry).outlineOffset)],
+    };
+})())"""
+
+# The engine's own switch for a dark desktop: prefers-color-scheme answers dark.
+DARK_MODE_FLAG = "--force-dark-mode"
+
+
+class OfflinePageAccessTest(OfflinePageTestCase):
+    """The offline page for keyboard and screen-reader users."""
+
+    def state(self, devtools, page):
+        return json.loads(devtools.evaluate(page, PAGE_STATE))
+
+    def tab_to_retry(self, devtools, page):
+        self.fx.press_keys("Tab")
+        self.assertTrue(wait_until(lambda: self.state(devtools, page)["active"] == "retry", scaled(10),
+                                   interval=0.3), "Tab did not reach the retry button")
+
+    @needs_x("moves the focus with the Tab key")
+    def test_the_focused_button_and_the_one_alert_outlast_two_automatic_retries(self):
+        self.fx.proxy.refusing = True
+        self.fx.launch(env=OfflineTest.ENGLISH)
+        devtools, page = self.offline_page()
+        self.tab_to_retry(devtools, page)
+        devtools.evaluate(page, "document.activeElement.__keptByTheTest = true")
+        asked = len(self.fx.proxy.refused())
+        # the window tries again after 2 s and 4 s, each time through the refusing proxy
+        self.assertTrue(wait_until(lambda: len(self.fx.proxy.refused()) >= asked + 2, scaled(30), interval=0.5),
+                        "the window did not try again twice")
+        time.sleep(GRACE_SECONDS)
+        seen = self.state(devtools, page)
+        # the same button element (not a rebuilt one) still has the focus, its ring showing
+        self.assertEqual(seen["active"], "retry")
+        self.assertTrue(seen["kept"], "the page was rebuilt: the focused element is a new one")
+        self.assertTrue(seen["focus_visible"])
+        # one alert region, with what failed
+        self.assertEqual(len(seen["alerts"]), 1, seen["alerts"])
+        self.assertIn("The page could not be opened", seen["alerts"][0])
+        self.assertIn("The proxy server could not be reached.", seen["alerts"][0])
+        self.assertIn("try again by itself", seen["text"]["next-step"])
+
+    @needs_x("moves the focus with the Tab key")
+    def test_light_and_dark_variants_keep_their_contrast_and_a_visible_focus_ring(self):
+        for scheme, flags, dark in (("light", (), False), ("dark", (DARK_MODE_FLAG,), True)):
+            with self.subTest(scheme=scheme):
+                self.fx.proxy.refusing = True
+                self.fx.launch(env=dict(OfflineTest.ENGLISH,
+                                        QTWEBENGINE_CHROMIUM_FLAGS=" ".join([*self.fx.engine_flags(), *flags])))
+                devtools, page = self.offline_page()
+                self.tab_to_retry(devtools, page)
+                seen = self.state(devtools, page)
+                self.assertEqual(seen["dark"], dark, "the engine's colour scheme is not the one asked for")
+                if dark:
+                    self.assertLess(luminance(seen["page"]), 0.05, seen["page"])
+                else:
+                    self.assertGreater(luminance(seen["page"]), 0.8, seen["page"])
+                style, colour, width, offset = seen["ring"]
+                self.assertEqual(style, "solid")
+                self.assertGreaterEqual(width, 2)
+                # the ring stands off the button, on the page's background
+                self.assertGreater(offset, 0)
+                self.assertGreaterEqual(contrast(colour, seen["page"]), 3, seen)
+                self.assertGreaterEqual(contrast(seen["text_colour"], seen["page"]), 4.5, seen)
+                self.assertGreaterEqual(contrast(seen["button_text"], seen["button"]), 4.5, seen)
+
+
+CERTUTIL = shutil.which("certutil")
+MODUTIL = shutil.which("modutil")
+P11_KIT_TRUST = "/usr/lib/x86_64-linux-gnu/pkcs11/p11-kit-trust.so"
+AUTHORITY_NAME = "stand-in company authority"
+# The two ways README's Troubleshooting gives to trust a company's authority in the user's NSS
+# database, as commands on the database and the authority's certificate. The trust module
+# reads /etc/ssl/certs/ca-certificates.crt unless told otherwise; here it is told the test's
+# authority, so that the machine's own trust is left alone.
+TRUST_WAYS = (
+    ("certutil", lambda database, authority: [
+        CERTUTIL, "-d", "sql:" + database, "-A", "-t", "C,,", "-n", AUTHORITY_NAME, "-i", authority]),
+    ("p11-kit trust module", lambda database, authority: [
+        MODUTIL, "-force", "-dbdir", "sql:" + database, "-add", "p11-kit-trust", "-libfile", P11_KIT_TRUST,
+        "-string", "paths=" + authority]),
+)
+
+
+class CertificateTest(OfflinePageTestCase):
+    """A server whose certificate a company's own authority issued, with the engine checking
+    certificates as it does for users."""
+    fixture_options = dict(OfflinePageTestCase.fixture_options, verify_certificates=True,
+                           certificate_authority=True)
+
+    def test_an_unknown_authority_gets_the_certificate_text_and_no_retry(self):
+        self.fx.launch(env=OfflineTest.ENGLISH)
+        devtools, page = self.offline_page()
+        text = json.loads(devtools.evaluate(page, PAGE_STATE))["text"]
+        self.assertIn("certificate is not trusted", text["reason"])
+        self.assertIn("administrator", text["next-step"])
+        self.assertNotIn("by itself", text["next-step"])
+        self.assertEqual(text["address"], APP_ORIGIN + "/projeler")
+        self.assertEqual(self.fx.requests(APP), [])
+        # nothing tries again by itself: no further connection after the 2 s and 4 s retries' time
+        asked = len(self.fx.connects())
+        time.sleep(scaled(8))
+        self.assertEqual(self.fx.connects()[asked:], [])
+
+    @unittest.skipIf(CERTUTIL is None or MODUTIL is None, "needs certutil and modutil (Debian: libnss3-tools)")
+    def test_an_authority_in_the_users_nss_database_is_trusted(self):
+        # What README's Troubleshooting tells the user to do, in the user's own account.
+        database = os.path.join(self.fx.desktop.home, ".pki", "nssdb")
+        for way, command in TRUST_WAYS:
+            with self.subTest(way=way):
+                if way == "p11-kit trust module" and not os.path.exists(P11_KIT_TRUST):
+                    self.skipTest("needs the p11-kit trust module (Debian: p11-kit-modules)")
+                shutil.rmtree(database, ignore_errors=True)
+                os.makedirs(database)
+                for step in ([CERTUTIL, "-d", "sql:" + database, "-N", "--empty-password"],
+                             command(database, self.fx.server.authority)):
+                    subprocess.run(step, check=True, capture_output=True, timeout=30)
+                mark = self.fx.mark()
+                self.fx.launch(env=OfflineTest.ENGLISH)
+                load = self.fx.wait_for_report("load", timeout=scaled(30), after=mark)
+                self.assertIsNotNone(load, "the application did not load over the trusted certificate")
+                self.assertEqual(load["page"], APP_ORIGIN + "/projeler")

@@ -143,13 +143,17 @@ class ShellFixture:
       engine_flags    extra Chromium switches after the proxy ones
       run_as          an ordinary_user.OrdinaryUser to run the shell as, with the engine's
                       sandbox on; the throw-away account's folders become that user's
+      verify_certificates  the engine checks the server's certificate (no
+                      --ignore-certificate-errors), which no authority it knows has issued
+      certificate_authority  the server's certificate is issued by an authority of its own
+                      (fx.server.authority, its certificate), not self-signed
     """
 
     def __init__(self, *, binary=None, site_dir=None, app_host=None, filemanager=True,
                  reveal_fails=False, reveal_delay=0, unhandled=(), broken_handler=False,
                  screen="2560x1600x24",
                  display=None, window_manager=False, desktop_root=None, engine_flags=(),
-                 run_as=None, locale=None):
+                 run_as=None, locale=None, verify_certificates=False, certificate_authority=False):
         self.binary = binary or config.binary()
         self.site_dir = site_dir or config.site_dir()
         self.app_host = app_host or config.app_host()
@@ -158,7 +162,9 @@ class ShellFixture:
                             unhandled=tuple(unhandled), broken_handler=broken_handler,
                             screen=screen, display=display, window_manager=window_manager,
                             desktop_root=desktop_root,
-                            engine_flags=tuple(engine_flags), run_as=run_as, locale=locale)
+                            engine_flags=tuple(engine_flags), run_as=run_as, locale=locale,
+                            verify_certificates=verify_certificates,
+                            certificate_authority=certificate_authority)
         self.log = EventLog()
         self.tmp = None
         self.server = self.proxy = self.desktop = self.bus = self.filemanager = None
@@ -188,7 +194,8 @@ class ShellFixture:
     def _start(self):
         o = self.options
         self.tmp = tempfile.mkdtemp(prefix="orvanta-browser-")
-        self.server = SiteServer(self.site_dir, self.app_host, self.tmp, self.log).start()
+        self.server = SiteServer(self.site_dir, self.app_host, self.tmp, self.log,
+                                 authority=o["certificate_authority"]).start()
         self.proxy = ConnectProxy(self.server.port, self.log).start()
         self.desktop = DesktopEnv(o["desktop_root"] or os.path.join(self.tmp, "user"),
                                   unhandled=o["unhandled"], broken_handler=o["broken_handler"])
@@ -259,8 +266,8 @@ class ShellFixture:
 
     # ---------------------------------------------------------------- the shell
     def engine_flags(self):
-        return ["--proxy-server=http://127.0.0.1:%d" % self.proxy.port,
-                "--ignore-certificate-errors", *self.options["engine_flags"]]
+        verify = () if self.options["verify_certificates"] else ("--ignore-certificate-errors",)
+        return ["--proxy-server=http://127.0.0.1:%d" % self.proxy.port, *verify, *self.options["engine_flags"]]
 
     def shell_env(self, extra=None):
         env = {k: v for k, v in os.environ.items()

@@ -16,8 +16,9 @@ import urllib.parse
 
 from .events import EventLog
 
-# Hosts the certificate names. The engine runs with --ignore-certificate-errors, so this
-# only matters to clients that verify, such as the harness's own self-check.
+# Hosts the certificate names. The engine runs with --ignore-certificate-errors unless a test
+# asks it to verify, so this mostly matters to clients that verify, such as the harness's own
+# self-check.
 CERT_HOSTS = (
     "app.orvanta.com",
     "orvanta.com",
@@ -34,16 +35,40 @@ CERT_HOSTS = (
 COMMAND_POLL_SECONDS = 5.0
 
 
-def make_certificate(directory, hosts=CERT_HOSTS):
-    """Writes a fresh self-signed certificate and key into directory; returns their paths."""
+def _openssl(*args):
+    subprocess.run(["openssl", *args], check=True, capture_output=True, timeout=30)
+
+
+def make_authority(directory):
+    """Writes a fresh certificate authority (a company's own, as far as the engine can tell)
+    and its key into directory; returns their paths."""
+    cert = os.path.join(directory, "authority.crt")
+    key = os.path.join(directory, "authority.key")
+    _openssl("req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
+             "-keyout", key, "-out", cert, "-days", "7", "-subj", "/O=Orvanta stand-in/CN=stand-in company authority",
+             "-addext", "basicConstraints=critical,CA:TRUE", "-addext", "keyUsage=critical,keyCertSign,cRLSign")
+    return cert, key
+
+
+def make_certificate(directory, hosts=CERT_HOSTS, authority=None):
+    """Writes a fresh certificate and key into directory, self-signed or, given an authority's
+    (certificate, key), issued by it; returns their paths."""
     cert = os.path.join(directory, "server.crt")
     key = os.path.join(directory, "server.key")
     san = ",".join(["DNS:" + h for h in hosts] + ["IP:127.0.0.1"])
-    subprocess.run(
-        ["openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1",
-         "-nodes", "-keyout", key, "-out", cert, "-days", "7", "-subj", "/CN=orvanta stand-in",
-         "-addext", "subjectAltName=" + san],
-        check=True, capture_output=True, timeout=30)
+    if authority is None:
+        _openssl("req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1",
+                 "-nodes", "-keyout", key, "-out", cert, "-days", "7", "-subj", "/CN=orvanta stand-in",
+                 "-addext", "subjectAltName=" + san)
+        return cert, key
+    request = os.path.join(directory, "server.csr")
+    _openssl("req", "-new", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
+             "-keyout", key, "-out", request, "-subj", "/CN=orvanta stand-in")
+    extensions = os.path.join(directory, "server.ext")
+    with open(extensions, "w") as f:
+        f.write("subjectAltName=" + san + "\nextendedKeyUsage=serverAuth\nbasicConstraints=CA:FALSE\n")
+    _openssl("x509", "-req", "-in", request, "-CA", authority[0], "-CAkey", authority[1], "-CAcreateserial",
+             "-out", cert, "-days", "7", "-extfile", extensions)
     return cert, key
 
 
@@ -330,11 +355,15 @@ class StandInSite:
 class SiteServer:
     """Owns the TLS server thread. Start with start(); the port is then in .port."""
 
-    def __init__(self, site_dir, app_host, cert_dir, log=None):
+    def __init__(self, site_dir, app_host, cert_dir, log=None, authority=False):
+        """With authority, the certificate is issued by a fresh authority of its own, whose
+        certificate is then in .authority (else None)."""
         self.log = log or EventLog()
         self.site = StandInSite(site_dir, app_host, self.log)
         self.app_host = app_host
-        self.cert, self.key = make_certificate(cert_dir)
+        issuer = make_authority(cert_dir) if authority else None
+        self.authority = issuer[0] if issuer else None
+        self.cert, self.key = make_certificate(cert_dir, authority=issuer)
         context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
         context.load_cert_chain(self.cert, self.key)
         context.set_alpn_protocols(["http/1.1"])

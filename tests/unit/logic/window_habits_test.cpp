@@ -166,9 +166,12 @@ TEST(OfflinePage, ShowsItsWordsAndEscapesTheAddressAndTheWords) {
                   "Yeniden dene"};
     const std::string html = offline_page_html(page);
     EXPECT_NE(html.find("<h1 id=\"product\">Orvanta</h1>"), std::string::npos);
-    EXPECT_NE(html.find("<h2 id=\"heading\">Sayfa açılamadı</h2>"), std::string::npos);
-    EXPECT_NE(html.find("<p id=\"reason\">Sunucu bağlantıyı &lt;b&gt;kabul&lt;/b&gt; etmedi.</p>"), std::string::npos);
-    EXPECT_NE(html.find("<p id=\"retrying\">Kendiliğinden denenecek.</p>"), std::string::npos);
+    // The heading and the reason are the one alert region, announced with the page.
+    EXPECT_NE(html.find("<div id=\"alert\" role=\"alert\"><h2 id=\"heading\">Sayfa açılamadı</h2>"
+                        "<p id=\"reason\">Sunucu bağlantıyı &lt;b&gt;kabul&lt;/b&gt; etmedi.</p></div>"),
+              std::string::npos);
+    EXPECT_EQ(html.find("role=", html.find("role=") + 1), std::string::npos) << "a second region";
+    EXPECT_NE(html.find("<p id=\"next-step\">Kendiliğinden denenecek.</p>"), std::string::npos);
     EXPECT_NE(html.find(">Yeniden dene</button>"), std::string::npos);
     EXPECT_NE(html.find("src=\"data:image/png;base64,AAAA\""), std::string::npos);
     EXPECT_NE(html.find("<code id=\"address\">https://app.orvanta.com/p?q=&quot;&gt;&lt;script&gt;alert(1)&lt;/"
@@ -180,7 +183,7 @@ TEST(OfflinePage, ShowsItsWordsAndEscapesTheAddressAndTheWords) {
     // In the script (run as a script, never parsed as HTML) both the page and the address
     // are string literals: nothing in them ends the literal.
     const std::string script = offline_page_script(page);
-    EXPECT_NE(script.find("const a=\"https://app.orvanta.com/p?q=\\\"><script>alert(1)</script>&x='y'\""),
+    EXPECT_NE(script.find("\"address\":\"https://app.orvanta.com/p?q=\\\"><script>alert(1)</script>&x='y'\""),
               std::string::npos)
         << script;
 }

@@ -43,8 +43,8 @@ constexpr Reason REASONS[] = {
     {LoadFailure::TimedOut, QT_TRANSLATE_NOOP("OfflinePage", "The server did not answer in time.")},
     {LoadFailure::Offline, QT_TRANSLATE_NOOP("OfflinePage", "There is no internet connection.")},
     {LoadFailure::Certificate,
-     QT_TRANSLATE_NOOP("OfflinePage", "The server's security certificate is not valid. The page was not opened "
-                                      "because the connection is not secure.")},
+     QT_TRANSLATE_NOOP("OfflinePage", "The server's security certificate is not trusted on this computer. The page "
+                                      "was not opened because the connection would not be secure.")},
     {LoadFailure::OtherNetwork, QT_TRANSLATE_NOOP("OfflinePage", "A network error kept the page from loading.")},
 };
 
@@ -145,9 +145,20 @@ QString about_engine_line(const QString& engine) {
 
 OfflineWords offline_words(std::optional<LoadFailure> failure) {
     OfflineWords words;
-    words.retrying =
-        QCoreApplication::translate("OfflinePage", "The page will try again by itself once the connection is back.")
-            .toStdString();
+    if (failure && !retries_by_itself(*failure)) {
+        //: Shown under the address for a certificate this computer does not trust; no
+        //: automatic retry is promised, because waiting does not change the trust.
+        words.next_step = QCoreApplication::translate(
+                              "OfflinePage",
+                              "Tell your administrator the address above and that its certificate is not trusted. "
+                              "If your organisation uses a certificate authority of its own, it has to be added "
+                              "to the authorities trusted by your user account.")
+                              .toStdString();
+    } else {
+        words.next_step =
+            QCoreApplication::translate("OfflinePage", "The page will try again by itself once the connection is back.")
+                .toStdString();
+    }
     words.retry = QCoreApplication::translate("OfflinePage", "Try again").toStdString();
     if (!failure) {
         words.heading = QCoreApplication::translate("OfflinePage", "Connecting\u2026").toStdString();

@@ -202,9 +202,16 @@ void WindowHabits::loading_changed(const QWebEngineLoadingInfo& info) {
         return;
     }
     const int code = info.errorCode() > 0 ? -info.errorCode() : info.errorCode();
-    if (!load_failure(code)) return;
+    const auto failure = load_failure(code);
+    if (!failure) return;
     failed_ = info.url();
     show_offline(code);
+    // Only the button tries again after a failure that waiting cannot mend.
+    retries_ = retries_by_itself(*failure);
+    if (retries_) schedule_retry();
+}
+
+void WindowHabits::schedule_retry() {
     retry_timer_.start(std::chrono::milliseconds(retry_delay(attempts_)));
     ++attempts_;
 }
@@ -218,7 +225,8 @@ void WindowHabits::watch_network() {
     if (QNetworkInformation::loadBackendByFeatures(QNetworkInformation::Feature::Reachability)) {
         QObject::connect(QNetworkInformation::instance(), &QNetworkInformation::reachabilityChanged, this,
                          [this](QNetworkInformation::Reachability reachability) {
-                             if (reachability != QNetworkInformation::Reachability::Online || failed_.isEmpty()) {
+                             if (reachability != QNetworkInformation::Reachability::Online || failed_.isEmpty() ||
+                                 !retries_) {
                                  return;
                              }
                              if (!still_connecting_) {
@@ -252,6 +260,7 @@ void WindowHabits::show_offline(std::optional<int> net_error) {
     // Still waiting: the window must not stay blank, and the load goes on.
     if (!net_error) failed_ = address;
     still_connecting_ = !net_error;
+    if (!net_error) retries_ = true;
     // Into the engine's error document (or the empty one a hanging first load leaves), in a
     // world of the shell's own.
     page_->runJavaScript(QString::fromStdString(offline_page_script(page)), QWebEngineScript::ApplicationWorld);
@@ -268,7 +277,23 @@ void WindowHabits::when_shown(std::function<void(bool)> answer) {
 void WindowHabits::retry() {
     if (failed_.isEmpty()) return;
     retry_timer_.stop();
-    page_->load(failed_);
+    // A load still connecting has no page of the shell's to keep; it starts over.
+    if (still_connecting_) {
+        page_->load(failed_);
+        return;
+    }
+    // A load that fails again makes a new error document and loses the focus and what a
+    // screen reader was told; the page asks the network first and loads only once it answers.
+    QPointer<WindowHabits> self(this);
+    page_->runJavaScript(QString::fromStdString(offline_probe_script()), QWebEngineScript::ApplicationWorld,
+                         [self](const QVariant& asked) {
+                             if (!self || self->failed_.isEmpty()) return;
+                             if (!asked.toBool()) {
+                                 self->page_->load(self->failed_);
+                                 return;
+                             }
+                             self->schedule_retry();
+                         });
 }
 
 void WindowHabits::show_notice(const QString& text) {

@@ -48,6 +48,7 @@ private:
     void watch_network();
     void show_offline(std::optional<int> net_error);
     void retry();
+    void schedule_retry();
     // Asks the engine whether the window shows something of its page.
     void when_shown(std::function<void(bool)> answer);
     void show_notice(const QString& text);
@@ -73,6 +74,8 @@ private:
     bool anything_shown_ = false;
     // failed_ is a load that was still connecting, not one that failed.
     bool still_connecting_ = false;
+    // Whether the window tries failed_ again by itself (not after a certificate error).
+    bool retries_ = false;
     bool network_watched_ = false;
 };
 
