@@ -9,6 +9,7 @@
 #include <QLocale>
 #include <QMenu>
 #include <QStandardPaths>
+#include <QSocketNotifier>
 #include <QTimer>
 #include <QWebEngineProfile>
 #include <algorithm>
@@ -48,6 +49,8 @@ QtApplication::QtApplication(std::unique_ptr<QApplication> qapp, config::Embedde
 
     open_profile(std::move(storage), std::move(channel));
     install_channel();
+    // After the engine has started with the profile, so that no handler of its own replaces ours.
+    watch_end_requests();
 
     // Spelling in the user's language first, Turkish and English both. The engine keeps the
     // words a user adds in the storage folder.
@@ -116,6 +119,25 @@ void QtApplication::install_channel() {
     profile_->installUrlSchemeHandler(QByteArray::fromStdString(config_.channel_scheme), channel_);
     events_.on_ready([this](std::string_view document) {
         if (channel_) channel_->events_waiting(std::string(document));
+    });
+}
+
+// A shutdown, a logout or a closed terminal ends the shell as a click on each window's close
+// button does: the event loop returns, the pages and the profile end in order, and the
+// engine writes cookies and local storage to disk on its way out.
+void QtApplication::watch_end_requests() {
+    end_requests_ = platform::watch_end_requests();
+    if (end_requests_->descriptor() < 0) return;
+    auto* notifier = new QSocketNotifier(static_cast<qintptr>(end_requests_->descriptor()), QSocketNotifier::Read,
+                                         qapp_.get());
+    QObject::connect(notifier, &QSocketNotifier::activated, qapp_.get(), [this, notifier] {
+        if (!end_requests_->take()) return;
+        notifier->setEnabled(false);
+        for (auto& [label, window] : windows_) {
+            if (QMainWindow* widget = window->widget()) widget->close();
+        }
+        // Whatever stayed open (a window that refused to close) ends with the event loop.
+        QApplication::quit();
     });
 }
 

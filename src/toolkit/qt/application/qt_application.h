@@ -71,6 +71,7 @@ private:
     // The steps of the constructor.
     void open_profile(Result<std::unique_ptr<platform::FileLock>> storage, QString channel);
     void install_channel();
+    void watch_end_requests();
     void set_default_window_icon();
     void add_operations();
     // The window a channel document of this caller may open in, or why not.
@@ -122,6 +123,7 @@ private:
     std::vector<QPointer<QWebEngineDownloadRequest>> running_downloads_;
     std::unique_ptr<platform::LauncherProgress> launcher_;
     std::unique_ptr<InstanceServer> instance_;
+    std::unique_ptr<platform::EndRequests> end_requests_;
     std::string start_token_;
     int launcher_percent_ = -1;  // last shown; -1: hidden
 };
