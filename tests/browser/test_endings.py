@@ -63,18 +63,21 @@ class EndingTest(ShellTestCase):
         self.assertLess(time.monotonic() - started, scaled(5))
 
     @needs_x("ends the X server the shell runs on")
-    def test_the_display_going_away(self):
+    def test_the_display_going_away_keeps_local_storage(self):
+        # As the README's known limitations say: the process ends with status 1 (X11's own
+        # end), the local storage written just before is kept, the session's cookies
+        # written since the engine last wrote them may be lost.
         value = "ekran"
         self.store_and_wait(value)
         time.sleep(0.3)
         screen = self.fx.xvfb.screen
         self.fx.xvfb.stop()
-        # Qt ends the process itself (status 1) as soon as it sees the connection broken.
         self.assertEqual(self.fx.wait_exit(scaled(30)), 1)
         self.fx.xvfb = VirtualDisplay(screen).start()
         self.fx.x = X11(self.fx.xvfb.name)
         cookies, local = self.found_at_next_start()
         print(f"\n{self.id()}: after the display went away: cookies {cookies!r}, local {local!r}")
+        self.assertEqual(local, value)
         self.assertEqual(self.fx.diagnostic_lines(), [])
         self.end_next_start()
 

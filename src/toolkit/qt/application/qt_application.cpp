@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <QWebEngineProfile>
 #include <algorithm>
+#include <cstdlib>
 #include <utility>
 
 #include "platform/platform.h"
@@ -33,6 +34,13 @@
 namespace orvanta::toolkit::qt {
 
 // ---------------------------------------------------------------- QtApplication
+
+namespace {
+
+// The application whose event loop runs, for an exit that comes from inside it.
+QtApplication* running = nullptr;
+
+}  // namespace
 
 QtApplication::QtApplication(std::unique_ptr<QApplication> qapp, config::EmbeddedConfig config,
                              std::vector<std::unique_ptr<Service>> services, SetupStep setup,
@@ -252,7 +260,28 @@ int QtApplication::run() {
         for (auto& [label, window] : windows_) window->show();
         if (!start_token_.empty()) bring_to_front(std::exchange(start_token_, {}));
     });
-    return QApplication::exec();
+    // When the X server goes away (ended or crashed), Qt's X11 support, or Xlib's I/O error
+    // handler under it, ends the process with exit(1) from inside the event loop. The pages
+    // and the profile are then ended here, on the way out, so that the engine still writes
+    // the local storage it holds (measured: kept, where without this it was lost).
+    static const bool registered = std::atexit([] {
+        if (QtApplication* app = std::exchange(running, nullptr)) app->end_without_display();
+    }) == 0;
+    (void)registered;
+    running = this;
+    const int status = QApplication::exec();
+    running = nullptr;
+    return status;
+}
+
+void QtApplication::end_without_display() {
+    // Nothing that speaks to the display: the windows stay as they are. The pages go, then
+    // their profile, which hands its storage to the engine's own threads to write.
+    for (auto& [label, window] : windows_) {
+        delete window->page();
+    }
+    delete profile_;
+    profile_ = nullptr;
 }
 
 Status QtApplication::create_window(WindowDescription description) {

@@ -50,6 +50,9 @@ public:
     ~QtApplication() override;
 
     int run() override;
+    // Ends the pages, the profile and the engine while the process exits from inside the
+    // event loop, as it does when the display's connection breaks.
+    void end_without_display();
 
     const config::EmbeddedConfig& config() const override { return config_; }
     Status create_window(WindowDescription description) override;
