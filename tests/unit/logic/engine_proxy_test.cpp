@@ -3,6 +3,7 @@
 #include <array>
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -35,12 +36,21 @@ DesktopProxy automatic(std::string url) {
     return p;
 }
 
+struct SwitchCase {
+    const char* what;
+    DesktopProxy proxy;
+    Switches expected;
+};
+
+void expect_switches(std::span<const SwitchCase> cases) {
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(desktop_proxy_switches(c.proxy), c.expected);
+    }
+}
+
 TEST(DesktopProxySwitches, TheDesktopsSettingsAsTheEnginesSwitches) {
-    const struct {
-        const char* what;
-        DesktopProxy proxy;
-        Switches expected;
-    } cases[] = {
+    const SwitchCase cases[] = {
         {"no proxy: nothing", DesktopProxy{}, {}},
         {"no proxy, even with servers filled in", [] {
              auto p = manual({"proxy.local", 3128});
@@ -62,18 +72,11 @@ TEST(DesktopProxySwitches, TheDesktopsSettingsAsTheEnginesSwitches) {
          {{"--proxy-pac-url", "http://wpad.corp.local/proxy.pac"}}},
         {"automatic without an address: the engine looks for one", automatic(""), {{"--proxy-auto-detect", ""}}},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        EXPECT_EQ(desktop_proxy_switches(c.proxy), c.expected);
-    }
+    expect_switches(cases);
 }
 
 TEST(DesktopProxySwitches, ASettingCannotAddSwitchesOrRulesOfItsOwn) {
-    const struct {
-        const char* what;
-        DesktopProxy proxy;
-        Switches expected;
-    } cases[] = {
+    const SwitchCase cases[] = {
         {"a blank in the host", manual({"h --no-sandbox", 80}), {}},
         {"a quote in the host", manual({"h\"", 80}), {}},
         {"a rule separator in the host", manual({"h;https=evil", 80}, {"s", 443}), {{"--proxy-server", "https=s:443"}}},
@@ -84,10 +87,7 @@ TEST(DesktopProxySwitches, ASettingCannotAddSwitchesOrRulesOfItsOwn) {
         {"a PAC address with a blank", automatic("http://x/p.pac --no-sandbox"), {}},
         {"a PAC address with a quote", automatic("http://x/\"p.pac"), {}},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        EXPECT_EQ(desktop_proxy_switches(c.proxy), c.expected);
-    }
+    expect_switches(cases);
 }
 
 TEST(DesktopProxySwitches, AnyProxyVariableInEitherCaseWins) {
