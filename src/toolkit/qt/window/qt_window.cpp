@@ -523,6 +523,9 @@ void QtWindow::set_menu_bar(QMenuBar* bar) {
     if (!window_->isFullScreen() && !window_->isMaximized()) {
         const int bar_height = bar->sizeHint().height();
         const window::WindowFit fit = fit_on_screen(bar_height);
+        // Before the window is shown the view keeps the size its page starts at (see the
+        // constructor), which on a small screen now leaves room for the bar.
+        if (!window_->isVisible()) view_->resize(fit.inner.width, fit.inner.height);
         view_->setMinimumSize(fit.min_inner.width, fit.min_inner.height);
         window_->resize(fit.inner.width, fit.inner.height + bar_height);
     }
