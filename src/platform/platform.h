@@ -14,6 +14,7 @@
 
 #include "common/result.h"
 #include "toolkit/api.h"
+#include "toolkit/engine_proxy.h"
 
 namespace orvanta::platform {
 
@@ -149,5 +150,26 @@ bool is_trusted_folder(const std::filesystem::path& folder);
 // returning, so that programs the shell starts later never inherit it. An empty token: none is
 // there during the call. Repeated calls keep no copy of an earlier token.
 void with_activation_token(std::string_view token, const std::function<void()>& activate);
+
+// The system's requests to end the process (SIGTERM, SIGHUP and SIGINT where there are
+// signals: a shutdown, a logout, a closed terminal, Control+C). Once watched, a request no
+// longer ends the process: it makes the descriptor readable, for the event loop to end the
+// shell in order. A request that comes after an earlier one ends the process at once, as if
+// none were watched. Where the system sends no such requests the shell can take, the
+// descriptor is -1 and they end the process as before.
+class EndRequests {
+public:
+    virtual ~EndRequests() = default;
+    virtual std::intptr_t descriptor() const = 0;
+    // Reads what is waiting on the descriptor without blocking; whether a request came.
+    virtual bool take() = 0;
+};
+
+// Watches the requests from now on. One watch per process.
+std::unique_ptr<EndRequests> watch_end_requests();
+
+// The desktop's proxy settings where the engine does not read them itself (GNOME's on Linux);
+// none where there are none to read or the engine follows the system's own.
+std::optional<toolkit::DesktopProxy> desktop_proxy_settings();
 
 }  // namespace orvanta::platform

@@ -114,8 +114,17 @@ std::string merge_engine_switches(std::optional<std::string_view> environment,
     const auto given = [&tokens](std::string_view name) {
         return std::any_of(tokens.begin(), tokens.end(), [name](const std::string& t) { return switch_name(t) == name; });
     };
+    const auto given_any = [&given](std::string_view names) {
+        while (!names.empty()) {
+            const auto comma = names.find(',');
+            if (given(names.substr(0, comma))) return true;
+            if (comma == std::string_view::npos) break;
+            names.remove_prefix(comma + 1);
+        }
+        return false;
+    };
     for (const EngineSwitch& wanted : own) {
-        if (!wanted.unless.empty() && given(wanted.unless)) continue;
+        if (given_any(wanted.unless)) continue;
         // The engine takes the last of several switches of one name.
         const auto last = std::find_if(tokens.rbegin(), tokens.rend(),
                                        [&](const std::string& t) { return switch_name(t) == wanted.name; });

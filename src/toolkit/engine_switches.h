@@ -17,8 +17,9 @@ struct EngineSwitch {
     std::string_view name;   // with its dashes: "--site-per-process"
     std::string_view value;  // empty: a switch without a value
     bool list = false;
-    // A switch of the user's that says the opposite: when the user gave it, the shell adds
-    // nothing, since a later switch of its own would silently overrule the user's choice.
+    // Switches of the user's that say the opposite (names separated by commas): when the
+    // user gave one, the shell adds nothing, since a later switch of its own would silently
+    // overrule the user's choice.
     std::string_view unless = {};
 };
 

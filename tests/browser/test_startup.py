@@ -33,9 +33,10 @@ class StartPageTest(ShellTestCase):
 
 
 class ScaledFirstLayoutTests:
-    """At a scale factor of 1.5 on a 1920x1200 screen the window (1920x1230 device pixels
-    and its menu bar) is taller than the screen; the page must still be laid out first at
-    the window's final size, on every start."""
+    """At a scale factor of 1.5 on a 1920x1200 screen (1280x800 logical pixels) the window's
+    own size (1280x820 and its menu bar) does not fit, and the window opens at the largest
+    size that does, with room for a frame (window_fit.h); the page must still be laid out
+    first at the window's final size, on every start."""
 
     STARTS = 10
 
@@ -52,9 +53,16 @@ class ScaledFirstLayoutTests:
                 sizes = [(r["kind"], r["w"], r["h"]) for r in self.fx.reports(after=mark)
                          if r["kind"] in ("first-view", "load", "resize")]
                 seen.append(sizes)
-                self.assertEqual((first["w"], first["h"], first["dpr"]), ("1280", "820", "1.5"))
-                # laid out once: no second size after the load event either
-                self.assertEqual(sizes, [("first-view", "1280", "820"), ("load", "1280", "820")])
+                self.assertEqual(first["dpr"], "1.5")
+                # 1280 less the frame's allowance; the height under the menu bar leaves room for it
+                self.assertEqual(first["w"], "1264")
+                self.assertLessEqual(int(first["h"]), 800 - 48)
+                # laid out once: no second size after the load event either (at 1.5 a height
+                # that is no whole number of device pixels may send a resize event, before
+                # or after the load event, that leaves the size as it was)
+                self.assertEqual(sizes[0], ("first-view", first["w"], first["h"]))
+                self.assertIn(("load", first["w"], first["h"]), sizes)
+                self.assertEqual({(w, h) for _, w, h in sizes}, {(first["w"], first["h"])})
                 self.assertEqual(self.fx.diagnostic_lines(), [])
         print(f"\n{type(self).__name__}: {seen}")
 

@@ -18,11 +18,12 @@ MINIMUM_CONTENT = (1024, 700)
 
 class WaylandTestCase(ShellTestCase):
     scale = 1
+    output = (2560, 1600)  # device pixels
 
     def setUp(self):
         super().setUp()
         self.weston = HeadlessWeston(self.fx.desktop.runtime_dir, os.path.join(self.fx.tmp, "weston.log"),
-                                     scale=self.scale)
+                                     width=self.output[0], height=self.output[1], scale=self.scale)
         try:
             self.weston.start(timeout=scaled(20))
         except WestonUnavailable as e:
@@ -84,6 +85,9 @@ class WaylandScaleOneTest(WaylandTestCase):
 
 class WaylandScaleTwoTest(WaylandTestCase):
     scale = 2
+    # 1400x950 logical pixels: room for the window's own size, menu bar and a frame (a
+    # smaller output makes the window fit it, which test_small_screens covers)
+    output = (2800, 1900)
 
     def test_window_announces_itself_and_the_page_keeps_its_logical_size(self):
         self.check_window()

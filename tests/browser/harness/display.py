@@ -245,6 +245,17 @@ class X11:
         finally:
             d.close()
 
+    def frame_extents(self, wid):
+        """(left, right, top, bottom): what the window manager's frame adds on each side
+        (its title bar on top), from _NET_FRAME_EXTENTS; None where no window manager set it."""
+        d = self._open()
+        try:
+            w = d.create_resource_object("window", wid)
+            prop = w.get_full_property(d.intern_atom("_NET_FRAME_EXTENTS"), X.AnyPropertyType)
+            return tuple(prop.value) if prop is not None and len(prop.value) == 4 else None
+        finally:
+            d.close()
+
     def resize(self, wid, width, height):
         d = self._open()
         try:

@@ -9,9 +9,11 @@
 #include <QLocale>
 #include <QMenu>
 #include <QStandardPaths>
+#include <QSocketNotifier>
 #include <QTimer>
 #include <QWebEngineProfile>
 #include <algorithm>
+#include <cstdlib>
 #include <utility>
 
 #include "platform/platform.h"
@@ -33,6 +35,13 @@ namespace orvanta::toolkit::qt {
 
 // ---------------------------------------------------------------- QtApplication
 
+namespace {
+
+// The application whose event loop runs, for an exit that comes from inside it.
+QtApplication* running = nullptr;
+
+}  // namespace
+
 QtApplication::QtApplication(std::unique_ptr<QApplication> qapp, config::EmbeddedConfig config,
                              std::vector<std::unique_ptr<Service>> services, SetupStep setup,
                              Result<std::unique_ptr<platform::FileLock>> storage, QString channel)
@@ -48,6 +57,8 @@ QtApplication::QtApplication(std::unique_ptr<QApplication> qapp, config::Embedde
 
     open_profile(std::move(storage), std::move(channel));
     install_channel();
+    // After the engine has started with the profile, so that no handler of its own replaces ours.
+    watch_end_requests();
 
     // Spelling in the user's language first, Turkish and English both. The engine keeps the
     // words a user adds in the storage folder.
@@ -116,6 +127,25 @@ void QtApplication::install_channel() {
     profile_->installUrlSchemeHandler(QByteArray::fromStdString(config_.channel_scheme), channel_);
     events_.on_ready([this](std::string_view document) {
         if (channel_) channel_->events_waiting(std::string(document));
+    });
+}
+
+// A shutdown, a logout or a closed terminal ends the shell as a click on each window's close
+// button does: the event loop returns, the pages and the profile end in order, and the
+// engine writes cookies and local storage to disk on its way out.
+void QtApplication::watch_end_requests() {
+    end_requests_ = platform::watch_end_requests();
+    if (end_requests_->descriptor() < 0) return;
+    auto* notifier = new QSocketNotifier(static_cast<qintptr>(end_requests_->descriptor()), QSocketNotifier::Read,
+                                         qapp_.get());
+    QObject::connect(notifier, &QSocketNotifier::activated, qapp_.get(), [this, notifier] {
+        if (!end_requests_->take()) return;
+        notifier->setEnabled(false);
+        for (auto& [label, window] : windows_) {
+            if (QMainWindow* widget = window->widget()) widget->close();
+        }
+        // Whatever stayed open (a window that refused to close) ends with the event loop.
+        QApplication::quit();
     });
 }
 
@@ -230,7 +260,28 @@ int QtApplication::run() {
         for (auto& [label, window] : windows_) window->show();
         if (!start_token_.empty()) bring_to_front(std::exchange(start_token_, {}));
     });
-    return QApplication::exec();
+    // When the X server goes away (ended or crashed), Qt's X11 support, or Xlib's I/O error
+    // handler under it, ends the process with exit(1) from inside the event loop. The pages
+    // and the profile are then ended here, on the way out, so that the engine still writes
+    // the local storage it holds (measured: kept, where without this it was lost).
+    static const bool registered = std::atexit([] {
+        if (QtApplication* app = std::exchange(running, nullptr)) app->end_without_display();
+    }) == 0;
+    (void)registered;
+    running = this;
+    const int status = QApplication::exec();
+    running = nullptr;
+    return status;
+}
+
+void QtApplication::end_without_display() {
+    // Nothing that speaks to the display: the windows stay as they are. The pages go, then
+    // their profile, which hands its storage to the engine's own threads to write.
+    for (auto& [label, window] : windows_) {
+        delete window->page();
+    }
+    delete profile_;
+    profile_ = nullptr;
 }
 
 Status QtApplication::create_window(WindowDescription description) {

@@ -50,6 +50,9 @@ public:
     ~QtApplication() override;
 
     int run() override;
+    // Ends the pages, the profile and the engine while the process exits from inside the
+    // event loop, as it does when the display's connection breaks.
+    void end_without_display();
 
     const config::EmbeddedConfig& config() const override { return config_; }
     Status create_window(WindowDescription description) override;
@@ -71,6 +74,7 @@ private:
     // The steps of the constructor.
     void open_profile(Result<std::unique_ptr<platform::FileLock>> storage, QString channel);
     void install_channel();
+    void watch_end_requests();
     void set_default_window_icon();
     void add_operations();
     // The window a channel document of this caller may open in, or why not.
@@ -122,6 +126,7 @@ private:
     std::vector<QPointer<QWebEngineDownloadRequest>> running_downloads_;
     std::unique_ptr<platform::LauncherProgress> launcher_;
     std::unique_ptr<InstanceServer> instance_;
+    std::unique_ptr<platform::EndRequests> end_requests_;
     std::string start_token_;
     int launcher_percent_ = -1;  // last shown; -1: hidden
 };

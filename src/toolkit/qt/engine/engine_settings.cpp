@@ -6,7 +6,12 @@
 #include <QtGlobal>
 #include <QtWebEngineCore/qtwebenginecoreglobal.h>
 #include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
 
+#include "platform/platform.h"
+#include "toolkit/engine_proxy.h"
 #include "toolkit/engine_switches.h"
 
 namespace orvanta::toolkit::qt {
@@ -59,6 +64,18 @@ constexpr EngineSetting ENGINE_SETTINGS[] = {
     {QWebEngineSettings::JavascriptCanPaste, false},
 };
 
+// The desktop's proxy, unless a proxy variable says otherwise: the engine follows those itself.
+std::vector<ProxySwitch> desktop_proxy() {
+    const auto variable = [](std::string_view name) -> std::optional<std::string> {
+        const QByteArray key(name.data(), static_cast<qsizetype>(name.size()));
+        if (!qEnvironmentVariableIsSet(key.constData())) return std::nullopt;
+        return qEnvironmentVariable(key.constData()).toStdString();
+    };
+    if (proxy_variables_set(variable)) return {};
+    const auto settings = platform::desktop_proxy_settings();
+    return settings ? desktop_proxy_switches(*settings) : std::vector<ProxySwitch>{};
+}
+
 }  // namespace
 
 void add_shell_engine_switches(const std::vector<std::string>& arguments) {
@@ -68,7 +85,10 @@ void add_shell_engine_switches(const std::vector<std::string>& arguments) {
         user_switches() = qgetenv(SWITCHES_VARIABLE);
         given = qEnvironmentVariable(SWITCHES_VARIABLE).toStdString();
     }
-    const std::string merged = merge_engine_switches(given, arguments, shell_engine_switches());
+    const std::vector<ProxySwitch> proxy = desktop_proxy();
+    std::vector<EngineSwitch> own(shell_engine_switches().begin(), shell_engine_switches().end());
+    for (const ProxySwitch& wanted : proxy) own.push_back({wanted.name, wanted.value, false, USER_PROXY_SWITCHES});
+    const std::string merged = merge_engine_switches(given, arguments, own);
     qputenv(SWITCHES_VARIABLE, QByteArray::fromStdString(merged));
 }
 

@@ -366,11 +366,13 @@ void install_init_scripts(QWebEnginePage& page, QWebEngineProfile& profile, cons
 QtWindow::QtWindow(WindowDescription description, QWebEngineProfile* profile)
     : label_(std::move(description.label)),
       hooks_(std::move(description.hooks)),
-      inner_size_(description.inner_size) {
+      inner_size_(description.inner_size),
+      min_inner_size_(description.min_inner_size) {
     auto* window = new QMainWindow;
     window->setAttribute(Qt::WA_DeleteOnClose);
     window->setWindowTitle(QString::fromStdString(description.title));
     window_ = window;
+    const auto fit = fit_on_screen(0);
 
     view_ = new ShellView(window);
     // The engine takes the page's first viewport from the view's size when the page is made,
@@ -379,8 +381,7 @@ QtWindow::QtWindow(WindowDescription description, QWebEngineProfile* profile)
     // would start at that size and be resized once the layout's size reaches the engine,
     // whenever mapping takes long enough for the page to be laid out first (seen at a scale
     // factor of 1.5 with a window taller than the screen). The view starts at its inner size.
-    view_->resize(static_cast<int>(std::lround(inner_size_.width)),
-                  static_cast<int>(std::lround(inner_size_.height)));
+    view_->resize(fit.inner.width, fit.inner.height);
     page_ = new ShellPage(profile, hooks_, view_);
     view_->setPage(page_);
     new UserInputWatch(view_, page_);
@@ -397,10 +398,8 @@ QtWindow::QtWindow(WindowDescription description, QWebEngineProfile* profile)
     // The toolkit installs no drop handling of its own: the web view passes drops to the page.
     window->setCentralWidget(view_);
     download_strip_ = new DownloadStrip(window, view_);
-    view_->setMinimumSize(static_cast<int>(std::lround(description.min_inner_size.width)),
-                          static_cast<int>(std::lround(description.min_inner_size.height)));
-    window->resize(static_cast<int>(std::lround(inner_size_.width)),
-                   static_cast<int>(std::lround(inner_size_.height)));
+    view_->setMinimumSize(fit.min_inner.width, fit.min_inner.height);
+    window->resize(fit.inner.width, fit.inner.height);
     // The Start URL is the origin and a fixed path: QUrl carries it unchanged. Should it
     // not, the engine's error page is better than a window that silently stays blank.
     page_->load(exact_qurl(description.initial_url)
@@ -521,9 +520,34 @@ void QtWindow::set_menu_bar(QMenuBar* bar) {
     has_menu_ = true;
     // The inner size is the web view's own area; the menu bar comes on top of it.
     if (!window_->isFullScreen() && !window_->isMaximized()) {
-        window_->resize(static_cast<int>(std::lround(inner_size_.width)),
-                        static_cast<int>(std::lround(inner_size_.height)) + bar->sizeHint().height());
+        const int bar_height = bar->sizeHint().height();
+        const window::WindowFit fit = fit_on_screen(bar_height);
+        // Before the window is shown the view keeps the size its page starts at (see the
+        // constructor), which on a small screen now leaves room for the bar.
+        if (!window_->isVisible()) view_->resize(fit.inner.width, fit.inner.height);
+        view_->setMinimumSize(fit.min_inner.width, fit.min_inner.height);
+        window_->resize(fit.inner.width, fit.inner.height + bar_height);
     }
+}
+
+// On a screen too small for the window's sizes, the largest that fits, frame and menu bar
+// included: a window taller than the screen hides the page's bottom edge and, under a
+// minimum larger than the screen, keeps it hidden even when maximised. Before the window
+// is first shown its frame is not known, and the usual one is allowed for.
+window::WindowFit QtWindow::fit_on_screen(int menu_bar) const {
+    const auto round = [](double value) { return static_cast<int>(std::lround(value)); };
+    window::WindowFitInput input;
+    input.inner = {round(inner_size_.width), round(inner_size_.height)};
+    input.min_inner = {round(min_inner_size_.width), round(min_inner_size_.height)};
+    input.menu_bar = menu_bar;
+    const QScreen* screen = window_ ? window_->screen() : nullptr;
+    if (!screen) return {input.inner, input.min_inner};
+    const QSize available = screen->availableGeometry().size();
+    input.available = {available.width(), available.height()};
+    const QSize frame = window_->frameGeometry().size() - window_->geometry().size();
+    input.frame = window_->isVisible() && frame.height() > 0 ? window::FitSize{frame.width(), frame.height()}
+                                                              : window::FRAME_ALLOWANCE;
+    return window::fit_window(input);
 }
 
 }  // namespace orvanta::toolkit::qt

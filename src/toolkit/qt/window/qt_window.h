@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "toolkit/api.h"
+#include "window/window_fit.h"
 
 class QLabel;
 class QPrinter;
@@ -110,6 +111,7 @@ private:
     std::string label_;
     WindowHooks hooks_;
     LogicalSize inner_size_;
+    LogicalSize min_inner_size_;
     QPointer<QMainWindow> window_;
     QWebEngineView* view_ = nullptr;
     ShellPage* page_ = nullptr;
@@ -121,6 +123,8 @@ private:
     // back to. The menu's own full screen is the window's, and stays when the element leaves.
     void element_fullscreen(bool on);
     void connect_page_hooks();
+    // The web view's size and minimum on the window's screen, under a menu bar of that height.
+    window::WindowFit fit_on_screen(int menu_bar) const;
     static constexpr std::chrono::milliseconds NOTICE_TIME{3000};
     friend class EscapeFromFullScreen;
     bool element_fullscreen_ = false;
