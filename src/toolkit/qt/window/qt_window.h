@@ -120,7 +120,10 @@ private:
     void element_fullscreen(bool on);
     void connect_page_hooks();
     static constexpr std::chrono::milliseconds NOTICE_TIME{3000};
-    friend class EscapeFromFullScreen;
+    void show_fullscreen_notice();
+    // Escape or F11 in full screen (enter false), F11 outside it (enter true).
+    void leave_or_enter_fullscreen(bool enter);
+    friend class FullScreenKeys;
     bool element_fullscreen_ = false;
     Qt::WindowStates state_before_element_;
     QPointer<QLabel> fullscreen_notice_;
