@@ -176,7 +176,7 @@ TEST(MenuModel, AccessKeysAreTheFirstLetterNoMenuToTheLeftTook) {
         {{"Fable", "File", "Edit"}, {0, 1, 0}},
         {{"file", "FILE"}, {0, 1}},
         // what is not an ASCII letter is passed over; "Ü" is two bytes
-        {{"\xc3\x9cber", "1 & 2 Go"}, {2, 6}},
+        {{"\xc3\x9c" "ber", "1 & 2 Go"}, {2, 6}},
         // nothing left to take
         {{"ab", "ba", "Ab", ""}, {0, 0, std::nullopt, std::nullopt}},
     };

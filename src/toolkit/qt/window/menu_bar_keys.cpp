@@ -5,15 +5,31 @@
 #include <QKeyEvent>
 #include <QMainWindow>
 #include <QMenuBar>
+#include <QProxyStyle>
 #include <QWebEngineView>
 
 namespace orvanta::toolkit::qt {
 
 namespace {
 
+class KeyboardModeStyle final : public QProxyStyle {
+public:
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* answer) const override {
+        if (hint == SH_MenuBar_AltKeyNavigation) return 1;
+        return QProxyStyle::styleHint(hint, option, widget, answer);
+    }
+};
+
 bool is_alt(const QKeyEvent& key) { return key.key() == Qt::Key_Alt || key.key() == Qt::Key_AltGr; }
 
 }  // namespace
+
+void allow_keyboard_mode(QMenuBar* bar) {
+    auto* style = new KeyboardModeStyle;
+    style->setParent(bar);
+    bar->setStyle(style);
+}
 
 MenuBarKeys::MenuBarKeys(QMainWindow* window, QWebEngineView* view) : QObject(window), window_(window), view_(view) {
     QCoreApplication::instance()->installEventFilter(this);
@@ -22,36 +38,18 @@ MenuBarKeys::MenuBarKeys(QMainWindow* window, QWebEngineView* view) : QObject(wi
 MenuBarKeys::~MenuBarKeys() { QCoreApplication::instance()->removeEventFilter(this); }
 
 bool MenuBarKeys::eventFilter(QObject* watched, QEvent* event) {
-    if (sending_ || !window_) return false;
+    if (!window_) return false;
     const auto type = event->type();
-    const bool key_event = type == QEvent::ShortcutOverride || type == QEvent::KeyPress || type == QEvent::KeyRelease;
-    if (!key_event && type != QEvent::MouseButtonPress) return false;
+    if (type != QEvent::ShortcutOverride && type != QEvent::KeyPress && type != QEvent::KeyRelease) return false;
     auto* widget = qobject_cast<QWidget*>(watched);
     if (!widget || widget->window() != window_) return false;
     auto* bar = qobject_cast<QMenuBar*>(window_->menuWidget());
     if (!bar || bar->actions().isEmpty()) return false;
-    if (type == QEvent::MouseButtonPress) {
-        lone_alt_ = false;
-        return false;
-    }
     auto* key = static_cast<QKeyEvent*>(event);
-    if (is_alt(*key)) {
-        // The engine hands every key the page left alone back to the view, some time later.
-        // The menu bar's own Alt handling took those copies for a second press and gave the
-        // focus back to the page; here only the keys the user pressed count, and the menu
-        // bar never sees an Alt of its own accord.
-        if (!event->spontaneous()) return true;
-        if (type == QEvent::KeyPress && !key->isAutoRepeat()) {
-            lone_alt_ = (key->modifiers() & ~(Qt::AltModifier | Qt::KeypadModifier)) == Qt::NoModifier;
-        } else if (type == QEvent::KeyRelease && lone_alt_ && !key->isAutoRepeat()) {
-            lone_alt_ = false;
-            toggle_menu_bar_focus();
-            return true;
-        }
-        // The page still sees the Alt key itself.
-        return type == QEvent::ShortcutOverride;
-    }
-    if (type == QEvent::KeyPress) lone_alt_ = false;
+    // The engine hands every key the page left alone back to the view, some time later. The
+    // menu bar took such a copy of Alt for a second press and gave the focus back to the page
+    // 10 to 190 ms after a lone Alt had moved it to the menu bar; those copies stop at the view.
+    if (is_alt(*key)) return watched == view_ && !event->spontaneous();
     if (key->key() != Qt::Key_F10 || (key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) return false;
     if (type == QEvent::ShortcutOverride) {
         event->accept();
@@ -59,19 +57,6 @@ bool MenuBarKeys::eventFilter(QObject* watched, QEvent* event) {
         bar->setActiveAction(bar->actions().constFirst());
     }
     return true;
-}
-
-// The menu bar's own keyboard mode (the first title highlighted, the arrow keys and access
-// keys moving through it, Escape and a click leaving it, the focus going back to the widget
-// that had it) follows an Alt pressed and released alone in the window; it is given exactly
-// that pair, once.
-void MenuBarKeys::toggle_menu_bar_focus() {
-    sending_ = true;
-    QKeyEvent override_alt(QEvent::ShortcutOverride, Qt::Key_Alt, Qt::AltModifier);
-    QKeyEvent release_alt(QEvent::KeyRelease, Qt::Key_Alt, Qt::NoModifier);
-    QCoreApplication::sendEvent(window_, &override_alt);
-    QCoreApplication::sendEvent(window_, &release_alt);
-    sending_ = false;
 }
 
 }  // namespace orvanta::toolkit::qt

@@ -7,9 +7,14 @@
 #include <QPointer>
 
 class QMainWindow;
+class QMenuBar;
 class QWebEngineView;
 
 namespace orvanta::toolkit::qt {
+
+// The menu bar's keyboard mode needs the style to allow it; Fusion, Qt's style where the desktop
+// names none, does not.
+void allow_keyboard_mode(QMenuBar* bar);
 
 class MenuBarKeys final : public QObject {
 public:
@@ -20,14 +25,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void toggle_menu_bar_focus();
-
     QPointer<QMainWindow> window_;
     QPointer<QWebEngineView> view_;
-    // An Alt press with nothing else pressed or clicked since.
-    bool lone_alt_ = false;
-    // The events the shell sends the menu bar itself pass untouched.
-    bool sending_ = false;
 };
 
 }  // namespace orvanta::toolkit::qt

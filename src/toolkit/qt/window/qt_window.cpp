@@ -506,7 +506,14 @@ void QtWindow::show_fullscreen_notice() {
     notice->move((screen.width() - notice->width()) / 2, 40);
     notice->show();
     notice->raise();
-    QTimer::singleShot(NOTICE_TIME, notice, &QWidget::hide);
+    // One timer, started again: an earlier notice's end must not cut a later one short.
+    auto* timer = notice->findChild<QTimer*>();
+    if (!timer) {
+        timer = new QTimer(notice);
+        timer->setSingleShot(true);
+        QObject::connect(timer, &QTimer::timeout, notice, &QWidget::hide);
+    }
+    timer->start(NOTICE_TIME);
 }
 
 void QtWindow::leave_or_enter_fullscreen(bool enter) {
@@ -541,6 +548,7 @@ Status QtWindow::set_fullscreen(bool fullscreen) {
 
 void QtWindow::set_menu_bar(QMenuBar* bar) {
     if (!window_) return;
+    allow_keyboard_mode(bar);
     window_->setMenuBar(bar);
     has_menu_ = true;
     // The inner size is the web view's own area; the menu bar comes on top of it.
