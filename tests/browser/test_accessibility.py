@@ -117,6 +117,15 @@ class MenuBarKeysTest(KeyboardTestCase):
                   if a11y.role(p) == "frame" and a11y.name(p) == "Orvanta"]
         return [p for p in a11y.children(frames[0]) if a11y.role(p) == "menu bar"][0]
 
+    def close_menu(self, a11y, popup):
+        """Escape closes the open menu, a second one leaves the menu bar for the page."""
+        self.fx.press_keys("Escape")
+        self.assertTrue(wait_until(lambda: not a11y.has_state(popup, STATE_SHOWING),
+                                   scaled(10), interval=0.05))
+        self.fx.press_keys("Escape")
+        self.assertTrue(wait_until(self.page_has_focus, scaled(10), interval=0.1),
+                        "the focus did not go back to the page")
+
     def test_menu_titles_read_as_their_words_and_alt_and_a_letter_opens_each(self):
         a11y = self.launch_accessible()
         bar = a11y.menu_bar()
@@ -129,12 +138,7 @@ class MenuBarKeysTest(KeyboardTestCase):
                                            scaled(10), interval=0.1), f"Alt+{letter} did not open {label}")
                 self.assertEqual([other for other, _, p in bar if a11y.has_state(p, STATE_SHOWING)],
                                  [label])
-                self.fx.press_keys("Escape")
-                self.assertTrue(wait_until(lambda: not a11y.has_state(popup, STATE_SHOWING),
-                                           scaled(10), interval=0.1))
-                self.fx.press_keys("Escape")
-                self.assertTrue(wait_until(self.page_has_focus, scaled(10), interval=0.1),
-                                "the focus did not go back to the page")
+                self.close_menu(a11y, popup)
 
     def test_f10_opens_the_first_menu_every_time(self):
         a11y = self.launch_accessible()
@@ -146,12 +150,7 @@ class MenuBarKeysTest(KeyboardTestCase):
                                            scaled(10), interval=0.05), "F10 opened no menu")
                 time.sleep(SETTLE_SECONDS)
                 self.assertTrue(a11y.has_state(first, STATE_SHOWING), "the menu closed again")
-                self.fx.press_keys("Escape")
-                self.assertTrue(wait_until(lambda: not a11y.has_state(first, STATE_SHOWING),
-                                           scaled(10), interval=0.05))
-                self.fx.press_keys("Escape")
-                self.assertTrue(wait_until(self.page_has_focus, scaled(10), interval=0.1),
-                                "the focus did not go back to the page")
+                self.close_menu(a11y, first)
 
     def test_a_lone_alt_moves_the_focus_to_the_menu_bar_and_back_every_time(self):
         a11y = self.launch_accessible()
