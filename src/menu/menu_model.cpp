@@ -80,6 +80,21 @@ Status validate_menu(const MenuBar& bar) {
     return {};
 }
 
+std::vector<std::optional<std::size_t>> menu_access_keys(const MenuBar& bar) {
+    std::vector<std::optional<std::size_t>> keys;
+    std::set<char> taken;
+    for (const Menu& menu : bar.menus) {
+        std::optional<std::size_t> key;
+        for (std::size_t i = 0; i < menu.label.size() && !key; ++i) {
+            const char c = menu.label[i];
+            const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+            if (letter && taken.insert(static_cast<char>(c | 0x20)).second) key = i;
+        }
+        keys.push_back(key);
+    }
+    return keys;
+}
+
 Result<MenuBar> build_menu(std::string_view product_name) {
     MenuBar bar = menu_model(product_name);
     if (const Status valid = validate_menu(bar); !valid) {

@@ -2,7 +2,10 @@
 // The menu bar as data, in the order the user sees it. The Qt side turns it into menus.
 
 #include <array>
+#include <cstddef>
+#include <optional>
 #include <string_view>
+#include <vector>
 
 #include "common/result.h"
 #include "toolkit/api.h"
@@ -25,6 +28,12 @@ struct ExtraAccelerator {
     std::string_view accelerator;
 };
 inline constexpr std::array<ExtraAccelerator, 1> EXTRA_ACCELERATORS = {{{"edit_redo", "CmdOrCtrl+Y"}}};
+
+// Each menu's access key (Alt and the key open it), as the byte position of a letter in its
+// label: the label's first ASCII letter that no menu to its left has taken, whatever its case;
+// none when every letter is taken. The label itself is unchanged: the toolkit underlines the
+// letter.
+std::vector<std::optional<std::size_t>> menu_access_keys(const toolkit::MenuBar& bar);
 
 // menu_model(product_name), or the first fault validate_menu finds in it.
 Result<toolkit::MenuBar> build_menu(std::string_view product_name);

@@ -86,6 +86,23 @@ private:
 std::unique_ptr<DesktopNotifications> make_desktop_notifications(std::string_view app_name,
                                                                  std::string_view identifier);
 
+// Whether an assistive technology (a screen reader, a magnifier, any client of the desktop's
+// accessibility bus) is active, as the desktop says, and word when that changes.
+class AccessibilityWatch {
+public:
+    virtual ~AccessibilityWatch() = default;
+};
+
+// changed(true) as soon as the desktop says one is active (soon after the call when it already
+// is), changed(false) when it says none is any more; each only on a change, later, on the
+// thread that runs the hooks, never after the watch is gone. Nothing is asked of the desktop
+// before the call returns, so a start with no assistive technology waits for nothing. Where
+// the toolkit itself hears this from the system (Windows, macOS), changed is never called.
+std::unique_ptr<AccessibilityWatch> watch_accessibility(std::function<void(bool)> changed);
+
+// Where the toolkit hears it from the system itself.
+class NoAccessibilityWatch final : public AccessibilityWatch {};
+
 // Names the calling (main) thread where that does not rename the process.
 void name_main_thread();
 

@@ -36,6 +36,48 @@ class AccessibilityBusStandIn(BusThread):
             "RequestName", GLib.Variant("(su)", ("org.a11y.Bus", 4)), None, 0, 5000, None)
 
 
+_STATUS_XML = """<node><interface name="org.a11y.Status">
+  <property name="IsEnabled" type="b" access="readwrite"/>
+  <property name="ScreenReaderEnabled" type="b" access="readwrite"/>
+</interface></node>"""
+
+
+class AccessibilityStatusStandIn(AccessibilityBusStandIn):
+    """The stand-in for org.a11y.Bus with the desktop's switches as well: the org.a11y.Status
+    properties IsEnabled and ScreenReaderEnabled, as the desktop's settings set them, and
+    PropertiesChanged when set() changes them."""
+
+    name = "the org.a11y.Bus stand-in with its status"
+
+    def __init__(self, address, is_enabled=False, screen_reader=False):
+        super().__init__(address)
+        self.status = {"IsEnabled": is_enabled, "ScreenReaderEnabled": screen_reader}
+
+    def attach(self, connection):
+        interface = Gio.DBusNodeInfo.new_for_xml(_STATUS_XML).interfaces[0]
+        connection.register_object(
+            "/org/a11y/bus", interface, None,
+            lambda _c, _s, _p, _i, name: GLib.Variant("b", self.status[name]), None)
+        super().attach(connection)
+
+    def set(self, **changes):
+        """set(IsEnabled=True) and the like, announced as the launcher does."""
+        self.status.update(changes)
+        self._call_soon(self._announce, dict(changes))
+
+    def _call_soon(self, function, *args):
+        source = GLib.idle_source_new()
+        source.set_callback(lambda *_: function(*args))
+        source.attach(self._loop.get_context())
+
+    def _announce(self, changes):
+        self._connection.emit_signal(
+            None, "/org/a11y/bus", "org.freedesktop.DBus.Properties", "PropertiesChanged",
+            GLib.Variant("(sa{sv}as)", ("org.a11y.Status",
+                                        {k: GLib.Variant("b", v) for k, v in changes.items()}, [])))
+        return False
+
+
 _REGISTRY_XML = """<node><interface name="org.a11y.atspi.Registry">
   <method name="GetRegisteredEvents"><arg type="a(ss)" direction="out"/></method>
 </interface></node>"""

@@ -161,6 +161,33 @@ TEST(MenuModel, ValidationCatchesItemsThatCouldNeverWork) {
     EXPECT_TRUE(validate_menu(odd_accelerator).ok());
 }
 
+TEST(MenuModel, AccessKeysAreTheFirstLetterNoMenuToTheLeftTook) {
+    // The shell's own bar: the first letter of each word, as Alt+O, F, E, V, H.
+    const MenuBar model = menu_model("Orvanta");
+    const std::vector<std::optional<std::size_t>> shell_keys{0, 0, 0, 0, 0};
+    EXPECT_EQ(menu_access_keys(model), shell_keys);
+
+    struct Case {
+        std::vector<std::string> labels;
+        std::vector<std::optional<std::size_t>> keys;
+    };
+    const Case cases[] = {
+        // a product named like a menu leaves that menu its next free letter, whatever the case
+        {{"Fable", "File", "Edit"}, {0, 1, 0}},
+        {{"file", "FILE"}, {0, 1}},
+        // what is not an ASCII letter is passed over; "Ü" is two bytes
+        {{"\xc3\x9c" "ber", "1 & 2 Go"}, {2, 6}},
+        // nothing left to take
+        {{"ab", "ba", "Ab", ""}, {0, 0, std::nullopt, std::nullopt}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.labels.front());
+        MenuBar bar;
+        for (const std::string& label : c.labels) bar.menus.push_back(Menu{label, {}});
+        EXPECT_EQ(menu_access_keys(bar), c.keys);
+    }
+}
+
 // ------------------------------------------------------------------- the commands
 
 struct Effects {

@@ -12,6 +12,7 @@
 
 #include "platform/platform.h"
 #include "toolkit/qt/channel/content_scheme.h"
+#include "toolkit/qt/engine/engine_accessibility.h"
 #include "toolkit/qt/engine/engine_settings.h"
 #include "toolkit/qt/handover/instance_channel.h"
 #include "toolkit/qt/channel/page_channel.h"
@@ -81,6 +82,7 @@ Result<std::unique_ptr<RunnableApplication>> QtApplicationBuilder::build(config:
     register_content_scheme(config.content_scheme);
     register_channel_scheme(config.channel_scheme);
     add_shell_engine_switches(arguments);
+    allow_engine_accessibility();
     auto qapp = std::make_unique<QApplication>(argc_, argv_);
     // Qt has read what it needs of the desktop's token while connecting to the display. The
     // token belongs to this start alone: programs the shell starts later must not inherit it.

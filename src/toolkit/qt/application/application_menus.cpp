@@ -171,8 +171,10 @@ QMenuBar* QtApplication::make_menu_bar(QtWindow& window) {
     const auto choose = [this](const std::string& id) {
         for (const auto& handler : menu_handlers_) handler(*this, id);
     };
-    for (const Menu& menu : menu_->menus) {
-        QMenu* qmenu = bar->addMenu(menu_text(menu.label));
+    const auto access_keys = menu_access_keys(*menu_);
+    for (std::size_t i = 0; i < menu_->menus.size(); ++i) {
+        const Menu& menu = menu_->menus[i];
+        QMenu* qmenu = bar->addMenu(menu_title(menu.label, access_keys[i]));
         for (const MenuEntry& entry : menu.entries) add_entry(*qmenu, entry, context, choose);
     }
     return bar;

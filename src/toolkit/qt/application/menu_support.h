@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QString>
 #include <QWidget>
+#include <cstddef>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -48,6 +49,13 @@ inline std::optional<QKeySequence> to_key_sequence(const KeyChord& chord) {
 inline QString menu_text(std::string_view label) {
     // A label is shown as written: an ampersand is not a mnemonic marker.
     return to_qstring(label).replace(QLatin1Char('&'), QStringLiteral("&&"));
+}
+
+// A menu's title with its access key: Qt underlines the letter after the one "&" and reads the
+// title without it, so what is shown and what a screen reader says stay the label's words.
+inline QString menu_title(std::string_view label, std::optional<std::size_t> access_key) {
+    if (!access_key || *access_key >= label.size()) return menu_text(label);
+    return menu_text(label.substr(0, *access_key)) + QLatin1Char('&') + menu_text(label.substr(*access_key));
 }
 
 // The web view claims some keys for its own editing commands while a text field has focus

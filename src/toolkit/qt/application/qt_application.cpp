@@ -29,6 +29,7 @@
 #include "toolkit/qt/engine/qt_translations.h"
 #include "toolkit/qt/window/qt_window.h"
 #include "toolkit/qt/engine/web_storage.h"
+#include "toolkit/qt/engine/engine_accessibility.h"
 #include "toolkit/qt/window/window_habits.h"
 
 namespace orvanta::toolkit::qt {
@@ -76,6 +77,7 @@ QtApplication::QtApplication(std::unique_ptr<QApplication> qapp, config::Embedde
 
     set_default_window_icon();
     launcher_ = platform::make_launcher_progress(config_.identifier + ".desktop");
+    accessibility_ = std::make_unique<EngineAccessibility>();
 
     qapp_->installEventFilter(shortcuts_.get());
 

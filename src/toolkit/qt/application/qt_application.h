@@ -31,6 +31,7 @@ class QWebEngineProfile;
 namespace orvanta::toolkit::qt {
 
 class ChannelSchemeHandler;
+class EngineAccessibility;
 class InstanceServer;
 struct ChannelRequest;
 class PageFeatures;
@@ -125,6 +126,7 @@ private:
     QSet<QString> download_targets_;
     std::vector<QPointer<QWebEngineDownloadRequest>> running_downloads_;
     std::unique_ptr<platform::LauncherProgress> launcher_;
+    std::unique_ptr<EngineAccessibility> accessibility_;
     std::unique_ptr<InstanceServer> instance_;
     std::unique_ptr<platform::EndRequests> end_requests_;
     std::string start_token_;

@@ -23,6 +23,7 @@
 #include "common/json_string.h"
 #include "toolkit/ops/init_scripts.h"
 #include "toolkit/qt/window/download_strip.h"
+#include "toolkit/qt/window/menu_bar_keys.h"
 #include "toolkit/qt/window/notice.h"
 #include "toolkit/qt/window/shell_texts.h"
 
@@ -138,11 +139,12 @@ void keep_working_items(QMenu* menu, QWebEnginePage* page) {
 
 }  // namespace
 
-// The key every browser leaves an element's full screen with. The page gets no Escape while
-// an element is full screen; at any other time Escape is the page's.
-class EscapeFromFullScreen final : public QObject {
+// The keys every browser leaves full screen with, however it was entered: Escape and F11.
+// F11 enters the window's full screen too. The page gets no Escape while the window is full
+// screen; at any other time Escape is the page's.
+class FullScreenKeys final : public QObject {
 public:
-    explicit EscapeFromFullScreen(QtWindow* window) : QObject(window->widget()), window_(window) {
+    explicit FullScreenKeys(QtWindow* window) : QObject(window->widget()), window_(window) {
         QCoreApplication::instance()->installEventFilter(this);
     }
 
@@ -150,15 +152,18 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         const auto type = event->type();
         if (type != QEvent::ShortcutOverride && type != QEvent::KeyPress) return false;
-        if (!window_->element_fullscreen_) return false;
         auto* key = static_cast<QKeyEvent*>(event);
-        if (key->key() != Qt::Key_Escape || (key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) return false;
+        if ((key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) return false;
+        if (key->key() != Qt::Key_Escape && key->key() != Qt::Key_F11) return false;
         auto* widget = qobject_cast<QWidget*>(watched);
-        if (!widget || widget->window() != window_->widget()) return false;
+        QMainWindow* main = window_->widget();
+        if (!main || !widget || widget->window() != main) return false;
+        const bool full = window_->element_fullscreen_ || main->isFullScreen();
+        if (key->key() == Qt::Key_Escape && !full) return false;
         if (type == QEvent::ShortcutOverride) {
             event->accept();
         } else if (!key->isAutoRepeat()) {
-            window_->page()->triggerAction(QWebEnginePage::ExitFullScreen);
+            window_->leave_or_enter_fullscreen(!full);
         }
         return true;
     }
@@ -393,7 +398,8 @@ QtWindow::QtWindow(WindowDescription description, QWebEngineProfile* profile)
     webview_ = std::make_unique<QtWebView>(label_, view_);
 
     connect_page_hooks();
-    new EscapeFromFullScreen(this);
+    new FullScreenKeys(this);
+    new MenuBarKeys(window, view_);
 
     // The toolkit installs no drop handling of its own: the web view passes drops to the page.
     window->setCentralWidget(view_);
@@ -473,19 +479,7 @@ void QtWindow::element_fullscreen(bool on) {
     if (on) {
         state_before_element_ = window_->windowState();
         window_->showFullScreen();
-        // A moment's notice of the way out, as browsers give.
-        if (!fullscreen_notice_) {
-            fullscreen_notice_ = new Notice(texts::fullscreen_notice(), window_);
-            fullscreen_notice_->setObjectName(QStringLiteral("orvanta-fullscreen-notice"));
-            fullscreen_notice_->setStyleSheet(QStringLiteral(
-                "QLabel { background: rgba(32, 32, 32, 220); color: white; padding: 12px 20px; border-radius: 8px; }"));
-        }
-        Notice* notice = fullscreen_notice_;
-        notice->adjustSize();
-        const QSize screen = window_->screen() ? window_->screen()->size() : window_->size();
-        notice->move((screen.width() - notice->width()) / 2, 40);
-        notice->appear();
-        QTimer::singleShot(NOTICE_TIME, notice, &QWidget::hide);
+        show_fullscreen_notice();
         return;
     }
     if (fullscreen_notice_) fullscreen_notice_->hide();
@@ -495,6 +489,41 @@ void QtWindow::element_fullscreen(bool on) {
     } else {
         window_->showNormal();
     }
+}
+
+// A moment's notice of the way out, as browsers give, whichever way full screen began.
+void QtWindow::show_fullscreen_notice() {
+    if (!fullscreen_notice_) {
+        fullscreen_notice_ = new Notice(texts::fullscreen_notice(), window_);
+        fullscreen_notice_->setObjectName(QStringLiteral("orvanta-fullscreen-notice"));
+        fullscreen_notice_->setStyleSheet(QStringLiteral(
+            "QLabel { background: rgba(32, 32, 32, 220); color: white; padding: 12px 20px; border-radius: 8px; }"));
+        fullscreen_notice_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+    Notice* notice = fullscreen_notice_;
+    notice->adjustSize();
+    const QSize screen = window_->screen() ? window_->screen()->size() : window_->size();
+    notice->move((screen.width() - notice->width()) / 2, 40);
+    notice->appear();
+    // One timer, started again: an earlier notice's end must not cut a later one short.
+    auto* timer = notice->findChild<QTimer*>();
+    if (!timer) {
+        timer = new QTimer(notice);
+        timer->setSingleShot(true);
+        QObject::connect(timer, &QTimer::timeout, notice, &QWidget::hide);
+    }
+    timer->start(NOTICE_TIME);
+}
+
+void QtWindow::leave_or_enter_fullscreen(bool enter) {
+    if (!window_) return;
+    // An element's own full screen, begun outside the window's, ends as the page's does today:
+    // the window goes back to how it was before.
+    if (!enter && element_fullscreen_ && !(state_before_element_ & Qt::WindowFullScreen)) {
+        page_->triggerAction(QWebEnginePage::ExitFullScreen);
+        return;
+    }
+    static_cast<void>(set_fullscreen(enter));
 }
 
 Status QtWindow::set_fullscreen(bool fullscreen) {
@@ -508,7 +537,9 @@ Status QtWindow::set_fullscreen(bool fullscreen) {
     }
     if (fullscreen) {
         window_->showFullScreen();
+        show_fullscreen_notice();
     } else {
+        if (fullscreen_notice_) fullscreen_notice_->hide();
         window_->showNormal();
     }
     return {};
@@ -516,6 +547,7 @@ Status QtWindow::set_fullscreen(bool fullscreen) {
 
 void QtWindow::set_menu_bar(QMenuBar* bar) {
     if (!window_) return;
+    allow_keyboard_mode(bar);
     window_->setMenuBar(bar);
     has_menu_ = true;
     // The inner size is the web view's own area; the menu bar comes on top of it.

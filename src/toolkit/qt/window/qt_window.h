@@ -126,7 +126,10 @@ private:
     // The web view's size and minimum on the window's screen, under a menu bar of that height.
     window::WindowFit fit_on_screen(int menu_bar) const;
     static constexpr std::chrono::milliseconds NOTICE_TIME{3000};
-    friend class EscapeFromFullScreen;
+    void show_fullscreen_notice();
+    // Escape or F11 in full screen (enter false), F11 outside it (enter true).
+    void leave_or_enter_fullscreen(bool enter);
+    friend class FullScreenKeys;
     bool element_fullscreen_ = false;
     Qt::WindowStates state_before_element_;
     QPointer<Notice> fullscreen_notice_;
