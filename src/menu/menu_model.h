@@ -20,11 +20,14 @@ toolkit::MenuBar menu_model(std::string_view product_name);
 Status validate_menu(const toolkit::MenuBar& bar);
 
 // Second keys for menu items, as browsers have them: Control+Y redoes like Control+Shift+Z.
+// A second key runs a command of its own (command), which knows which key the user pressed.
 struct ExtraAccelerator {
     std::string_view id;
     std::string_view accelerator;
+    std::string_view command;
 };
-inline constexpr std::array<ExtraAccelerator, 1> EXTRA_ACCELERATORS = {{{"edit_redo", "CmdOrCtrl+Y"}}};
+inline constexpr std::array<ExtraAccelerator, 1> EXTRA_ACCELERATORS = {
+    {{"edit_redo", "CmdOrCtrl+Y", "edit_redo_control_y"}}};
 
 // menu_model(product_name), or the first fault validate_menu finds in it.
 Result<toolkit::MenuBar> build_menu(std::string_view product_name);
