@@ -33,9 +33,9 @@ public:
     using ScriptAnswer = std::function<void(bool answer)>;
     virtual Status evaluate_condition(std::string_view script, ScriptAnswer done) = 0;
     // The key press of an accelerator ("CmdOrCtrl+Z") delivered to the page's focused element
-    // as the user's own trusted input, past every menu accelerator. When the page and the
-    // engine leave it unhandled and if_unhandled is an accelerator, that key press is
-    // delivered once in its place.
+    // as the user's own trusted input, past every menu accelerator. When if_unhandled is an
+    // accelerator and no handler of the top-level page cancels the first key, the first is
+    // cancelled and that key press is delivered once in its place.
     virtual Status press_key(std::string_view accelerator, std::string_view if_unhandled) = 0;
     // The engine's native printing of the current page (dialog first); never the page's
     // own window.print. The answer says whether the job could be started; how the job

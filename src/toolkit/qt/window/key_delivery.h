@@ -1,15 +1,12 @@
 #pragma once
 // The user's own key press, delivered to a web view's input widget by the shell: trusted input
 // for the page, which no menu accelerator takes (the shortcut router acts only on what the window
-// system delivered). A key the page and the engine leave unhandled comes back to the view; for
-// one such key the delivery can stand in another, once.
+// system delivered). For a key the page may leave unhandled, another key can stand in, once.
 
-#include <QDeadlineTimer>
 #include <QKeyCombination>
 #include <QObject>
 #include <QPointer>
 #include <QWebEngineView>
-#include <optional>
 #include <string_view>
 
 #include "common/result.h"
@@ -19,28 +16,21 @@ namespace orvanta::toolkit::qt {
 class KeyDelivery final : public QObject {
 public:
     explicit KeyDelivery(QWebEngineView* view);
-    ~KeyDelivery() override;
 
     // accelerator's key press and release; if_unhandled (may be empty) is delivered in its place
-    // when the first comes back unhandled.
+    // when no handler on the page cancels the first.
     Status press(std::string_view accelerator, std::string_view if_unhandled);
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void deliver(QKeyCombination combination);
+    void watch_then_deliver(QKeyCombination combination, QKeyCombination instead);
+    void ask_outcome(QKeyCombination instead, int attempts_left);
 
-    // How long an unhandled key may take to come back before its stand-in is dropped.
-    static constexpr int RETURN_MS = 3000;
-    struct StandIn {
-        QKeyCombination returned;
-        QKeyCombination instead;
-        QDeadlineTimer until;
-    };
+    // How often and how long the page's answer about the first key is awaited.
+    static constexpr int ASK_INTERVAL_MS = 50;
+    static constexpr int ASK_ATTEMPTS = 60;
     QPointer<QWebEngineView> view_;
-    std::optional<StandIn> stand_in_;
-    bool delivering_ = false;
+    int generation_ = 0;
 };
 
 }  // namespace orvanta::toolkit::qt
