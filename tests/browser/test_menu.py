@@ -59,9 +59,10 @@ class MenuTestCase(ShellTestCase):
             scaled(10), interval=0.2), "the text field did not take the focus")
 
     def keydowns(self, key, after):
-        """The keydowns the page saw for that key (any case) after a log position, in the
-        order the page saw them."""
-        return sorted((r for r in self.fx.reports("menu-keydown", after=after) if r["key"].lower() == key),
+        """The keydowns the page saw for that key or keys (any case) after a log position, in
+        the order the page saw them."""
+        keys = (key,) if isinstance(key, str) else key
+        return sorted((r for r in self.fx.reports("menu-keydown", after=after) if r["key"].lower() in keys),
                       key=lambda r: int(r["n"]))
 
 
@@ -181,7 +182,12 @@ class AcceleratorTest(MenuTestCase):
         self.open_keys_page()
         # The engine groups typed characters into undo steps by timing: one undo takes back
         # "b" or "ab"; the redo after it gives "ab" back either way.
-        for keys, shift, values in (("ctrl+z", False, ("", "a")), ("ctrl+shift+z", True, ("ab",))):
+        # Control+Y: no handler cancels it in a text field, so the shell cancels it and Redo's
+        # key press stands in for it (the field redoes once, not twice).
+        for keys, shift, values, trusted in (("ctrl+z", False, ("", "a"), [("z", False)]),
+                                             ("ctrl+shift+z", True, ("ab",), [("z", True)]),
+                                             ("ctrl+z", False, ("", "a"), [("z", False)]),
+                                             ("ctrl+y", True, ("ab",), [("y", False), ("z", True)])):
             with self.subTest(keys=keys):
                 self.assertEqual(self.fx.run_js("return document.activeElement.id"), "editor")
                 mark = self.fx.mark()
@@ -191,10 +197,11 @@ class AcceleratorTest(MenuTestCase):
                     "no keydown for z reached the page")
                 time.sleep(GRACE_SECONDS)
                 seen = [(r["key"].lower(), r["metaKey"], r["ctrlKey"], r["shiftKey"], r["trusted"])
-                        for r in self.keydowns("z", mark)]
+                        for r in self.keydowns(("z", "y"), mark)]
                 # the command's synthetic event, then (unclaimed) the user's own key press once
-                self.assertEqual(seen, [("z", "true", "false", str(shift).lower(), "false"),
-                                        ("z", "false", "true", str(shift).lower(), "true")])
+                self.assertEqual(seen, [("z", "true", "false", str(shift).lower(), "false")] +
+                                 [(key, "false", "true", str(with_shift).lower(), "true")
+                                  for key, with_shift in trusted])
                 # the page did not claim it, so the engine's own undo or redo ran in the field
                 self.assertIn(self.fx.run_js("return document.getElementById('editor').value"),
                               values)
@@ -236,9 +243,7 @@ class AcceleratorTest(MenuTestCase):
 HISTORY_PAUSE_SECONDS = 2
 # The second step starts with a letter: an editor may join a typed space to the step before.
 FIRST, SECOND = "alpha ", "alpha beta"
-# Control+Y: CodeMirror 5 and 6 bind it themselves; the ProseMirror page binds only Mod-z and
-# Shift-Mod-z, so there the shell's Redo key press has to stand in for it.
-EDITORS = (("cm5", True), ("cm6", True), ("pm", False))
+EDITORS = ("cm5", "cm6", "pm")
 
 
 @needs_x("real key presses and the pointer on the menu bar")
@@ -301,7 +306,7 @@ class RichEditorUndoTest(PointerMenuTestCase):
 
     def test_keys_and_menu_items_walk_the_editors_own_history(self):
         launch = True
-        for editor, binds_control_y in EDITORS:
+        for editor in EDITORS:
             with self.subTest(editor=editor):
                 self.open_editor(editor, launch)
                 if launch:
@@ -310,12 +315,13 @@ class RichEditorUndoTest(PointerMenuTestCase):
                 undo, redo = self.type_two_steps()
                 undone, redone = (undo - 1, redo + 1), (undo, redo)
                 undo_key, redo_key = [("z", False)], [("z", True)]
-                steps = [("ctrl+z", "undo", FIRST, undone, undo_key),
-                         ("ctrl+shift+z", "redo", SECOND, redone, redo_key)]
-                if binds_control_y:
-                    steps += [("ctrl+z", "undo", FIRST, undone, undo_key),
-                              ("ctrl+y", "redo", SECOND, redone, [("y", False)])]
-                for keys, command, text, depths, seen in steps:
+                # each editor binds Control+Y itself, so no Redo key stands in for it
+                control_y = [("y", False)]
+                for keys, command, text, depths, seen in (
+                        ("ctrl+z", "undo", FIRST, undone, undo_key),
+                        ("ctrl+shift+z", "redo", SECOND, redone, redo_key),
+                        ("ctrl+z", "undo", FIRST, undone, undo_key),
+                        ("ctrl+y", "redo", SECOND, redone, control_y)):
                     with self.subTest(keys=keys, command=command):
                         self.step(lambda: self.fx.press_keys(keys), command, text, depths, seen)
 
@@ -327,18 +333,6 @@ class RichEditorUndoTest(PointerMenuTestCase):
                     with self.subTest(menu=label):
                         self.step(choose, command, text, depths, seen)
                 self.assertEqual(self.fx.diagnostic_lines(), [])
-
-    # Known gap: the shell hands Control+Y to the page, but Qt WebEngine 6.4 does not give the
-    # key back to the view when the page leaves it unhandled, so the Redo key press never
-    # stands in for it. Remove the marker once the stand-in works.
-    @unittest.expectedFailure
-    def test_control_y_redoes_in_an_editor_that_binds_only_control_shift_z(self):
-        editor = next(name for name, binds_control_y in EDITORS if not binds_control_y)
-        self.open_editor(editor, launch=True)
-        undo, redo = self.type_two_steps()
-        self.step(lambda: self.fx.press_keys("ctrl+z"), "undo", FIRST, (undo - 1, redo + 1), [("z", False)])
-        self.step(lambda: self.fx.press_keys("ctrl+y"), "redo", SECOND, (undo, redo), [("y", False), ("z", True)])
-
 
 class FullScreenTest(MenuTestCase):
     # full screen is the window manager's to grant

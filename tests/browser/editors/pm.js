@@ -1,5 +1,5 @@
-// ProseMirror with prosemirror-history bound to Mod-z and Shift-Mod-z only, as its own example
-// set-up does on macOS: Control+Y is not the editor's, so the shell's fallback has to serve it.
+// ProseMirror with prosemirror-history bound as its example set-up binds it off macOS: Mod-z,
+// Shift-Mod-z and Mod-y. (The view itself cancels Mod-y in any case, bound or not.)
 import { EditorState } from "prosemirror-state";
 import { EditorView } from "prosemirror-view";
 import { schema } from "prosemirror-schema-basic";
@@ -11,7 +11,7 @@ export function create(parent) {
   const view = new EditorView(parent, {
     state: EditorState.create({
       schema,
-      plugins: [history(), keymap({ "Mod-z": undo, "Shift-Mod-z": redo }), keymap(baseKeymap)],
+      plugins: [history(), keymap({ "Mod-z": undo, "Shift-Mod-z": redo, "Mod-y": redo }), keymap(baseKeymap)],
     }),
   });
   return {
