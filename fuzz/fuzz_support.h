@@ -83,6 +83,8 @@ public:
         return {};
     }
     Status evaluate_script(std::string_view) override { return {}; }
+    Status evaluate_condition(std::string_view, ScriptAnswer) override { return {}; }
+    Status press_key(std::string_view, std::string_view) override { return {}; }
     Status print(PrintDone) override {
         ++prints;
         return {};

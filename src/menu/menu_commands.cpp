@@ -1,10 +1,25 @@
 #include "menu/menu_commands.h"
 
+#include <string>
+
 #include "navigation/deep_links.h"
 #include "navigation/navigation_policy.h"
 
 namespace orvanta {
 namespace {
+
+// The answer comes later; by then the window may be gone, so it is looked up again.
+Status run_edit_key(std::string_view id, toolkit::Application& app, toolkit::Window& window) {
+    for (const EditKeyCommand& edit : EDIT_KEY_COMMANDS) {
+        if (edit.id != id) continue;
+        return window.webview().evaluate_condition(edit.script, [&app, edit](bool press) {
+            toolkit::Window* current = find_main_window(app);
+            if (!press || current == nullptr) return;
+            static_cast<void>(current->webview().press_key(edit.key, edit.if_unhandled));
+        });
+    }
+    return make_error("no edit key for \"" + std::string(id) + "\"");
+}
 
 Status run_command(const MenuCommand& command, toolkit::Application& app, toolkit::Window& window,
                    Diagnostics& diagnostics) {
@@ -13,6 +28,8 @@ Status run_command(const MenuCommand& command, toolkit::Application& app, toolki
             return navigate_to_route(window, diagnostics, command.argument);
         case MenuAction::Script:
             return window.webview().evaluate_script(command.argument);
+        case MenuAction::EditKey:
+            return run_edit_key(command.id, app, window);
         case MenuAction::ToggleFullscreen: {
             // Read afresh each time: the user or the page may have changed it since.
             const Result<bool> fullscreen = window.is_fullscreen();

@@ -23,11 +23,14 @@ toolkit::MenuBar menu_model(std::string_view product_name);
 Status validate_menu(const toolkit::MenuBar& bar);
 
 // Second keys for menu items, as browsers have them: Control+Y redoes like Control+Shift+Z.
+// A second key runs a command of its own (command), which knows which key the user pressed.
 struct ExtraAccelerator {
     std::string_view id;
     std::string_view accelerator;
+    std::string_view command;
 };
-inline constexpr std::array<ExtraAccelerator, 1> EXTRA_ACCELERATORS = {{{"edit_redo", "CmdOrCtrl+Y"}}};
+inline constexpr std::array<ExtraAccelerator, 1> EXTRA_ACCELERATORS = {
+    {{"edit_redo", "CmdOrCtrl+Y", "edit_redo_control_y"}}};
 
 // Each menu's access key (Alt and the key open it), as the byte position of a letter in its
 // label: the label's first ASCII letter that no menu to its left has taken, whatever its case;

@@ -27,6 +27,16 @@ public:
     virtual Status navigate(const url::Url& target) = 0;
     // Hands a script to the current top-level document; its result is not awaited.
     virtual Status evaluate_script(std::string_view script) = 0;
+    // Hands a script that answers true or false to the current top-level document, in the
+    // shell's own script world (the page cannot replace what it calls). done gets the answer
+    // later: false for any other result; never called when no document took the script.
+    using ScriptAnswer = std::function<void(bool answer)>;
+    virtual Status evaluate_condition(std::string_view script, ScriptAnswer done) = 0;
+    // The key press of an accelerator ("CmdOrCtrl+Z") delivered to the page's focused element
+    // as the user's own trusted input, past every menu accelerator. When if_unhandled is an
+    // accelerator and no handler of the top-level page cancels the first key, the first is
+    // cancelled and that key press is delivered once in its place.
+    virtual Status press_key(std::string_view accelerator, std::string_view if_unhandled) = 0;
     // The engine's native printing of the current page (dialog first); never the page's
     // own window.print. The answer says whether the job could be started; how the job
     // itself ended comes later through job_done, which is not called for a job the user

@@ -103,6 +103,10 @@ class UndoRedoTest(HabitsTestCase):
                 time.sleep(GRACE_SECONDS)
                 seen = [(r["trusted"], r["cancelable"], r["shiftKey"]) for r in self.undo_keydowns(mark)]
                 self.assertEqual(seen, [("false", "true", "false")])
+                # unclaimed, the user's own Control+Z follows once; claimed, nothing more
+                pressed = [(r["ctrlKey"], r["shiftKey"]) for r in self.fx.reports("habits-keydown", after=mark)
+                           if r["trusted"] == "true" and r["key"].lower() == "z"]
+                self.assertEqual(pressed, [] if kept else [("true", "false")])
                 self.assertEqual(self.value("area"), "abc" if kept else "")
 
 

@@ -41,7 +41,9 @@ inline url::Url parse_url(std::string_view text) {
 class FakeWebView final : public toolkit::WebView {
 public:
     std::vector<url::Url> navigations;
-    std::vector<std::string> scripts;
+    std::vector<std::string> scripts;  // evaluate_script's and evaluate_condition's alike
+    std::vector<ScriptAnswer> pending_answers;  // evaluate_condition's, for a test to answer
+    std::vector<std::pair<std::string, std::string>> key_presses;  // (accelerator, if_unhandled)
     int prints = 0;
     int reloads = 0;
     PrintDone print_job_done;  // the latest job's report, for a test to call
@@ -58,6 +60,18 @@ public:
     Status evaluate_script(std::string_view script) override {
         scripts.emplace_back(script);
         return failure_or_ok(script_failure);
+    }
+    Status evaluate_condition(std::string_view script, ScriptAnswer done) override {
+        scripts.emplace_back(script);
+        if (script_failure) {
+            return make_error(*script_failure);
+        }
+        pending_answers.push_back(std::move(done));
+        return {};
+    }
+    Status press_key(std::string_view accelerator, std::string_view if_unhandled) override {
+        key_presses.emplace_back(accelerator, if_unhandled);
+        return {};
     }
     Status print(PrintDone job_done) override {
         ++prints;

@@ -1,6 +1,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -232,6 +233,7 @@ TEST(MenuCommandTable, EachIdentifierRunsExactlyItsCommand) {
         {"file_print", {{}, {"window.print()"}, {}, {}}},
         {"edit_undo", {{}, {std::string(EDIT_UNDO_SCRIPT)}, {}, {}}},
         {"edit_redo", {{}, {std::string(EDIT_REDO_SCRIPT)}, {}, {}}},
+        {"edit_redo_control_y", {{}, {std::string(EDIT_REDO_SCRIPT)}, {}, {}}},
         {"view_reload", {{}, {"window.location.reload()"}, {}, {}}},
         {"view_fullscreen", {{}, {}, {true}, {}}},
         // The origin itself, not the domain the item shows.
@@ -252,7 +254,75 @@ TEST(MenuCommandTable, EachIdentifierRunsExactlyItsCommand) {
         EXPECT_EQ(app.opener_service.opened, c.expected.opened);
         // Print goes through the page's window.print, never straight to native printing.
         EXPECT_EQ(main_window.view.prints, 0);
+        // Undo's and Redo's key press waits for the page's answer.
+        EXPECT_TRUE(main_window.view.key_presses.empty());
         EXPECT_TRUE(diagnostics.lines.empty());
+    }
+}
+
+// Undo and Redo: the page's answer to the synthetic event decides whether the user's key press
+// follows, and it follows once, as the key the user chose (Control+Y with Redo's in reserve).
+TEST(MenuEditKeys, TheKeyPressFollowsOnlyAnUnclaimedEventAndOnlyOnce) {
+    using Presses = std::vector<std::pair<std::string, std::string>>;
+    struct Case {
+        const char* id;
+        bool answer;
+        Presses expected;
+    };
+    const Case cases[] = {
+        {"edit_undo", true, {{"CmdOrCtrl+Z", ""}}},
+        {"edit_redo", true, {{"CmdOrCtrl+Shift+Z", ""}}},
+        {"edit_redo_control_y", true, {{"CmdOrCtrl+Y", "CmdOrCtrl+Shift+Z"}}},
+        // claimed by the application, or the focus in a frame of another origin
+        {"edit_undo", false, {}},
+        {"edit_redo", false, {}},
+        {"edit_redo_control_y", false, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.id) + (c.answer ? " unclaimed" : " claimed"));
+        FakeApplication app;
+        FakeWindow main_window;
+        app.add_window(main_window);
+        RecordingDiagnostics diagnostics;
+
+        handle_menu_command(app, diagnostics, c.id);
+        ASSERT_EQ(main_window.view.pending_answers.size(), 1U);
+        main_window.view.pending_answers.front()(c.answer);
+
+        EXPECT_EQ(main_window.view.key_presses, c.expected);
+        EXPECT_TRUE(diagnostics.lines.empty());
+    }
+}
+
+TEST(MenuEditKeys, AnAnswerAfterTheMainWindowWentPressesNothing) {
+    FakeApplication app;
+    FakeWindow main_window;
+    app.add_window(main_window);
+    RecordingDiagnostics diagnostics;
+    handle_menu_command(app, diagnostics, "edit_undo");
+    ASSERT_EQ(main_window.view.pending_answers.size(), 1U);
+
+    app.windows.erase("main");
+    main_window.view.pending_answers.front()(true);
+
+    EXPECT_TRUE(main_window.view.key_presses.empty());
+}
+
+// A second key runs a command of its own; one the table lacks would do nothing at all.
+TEST(MenuEditKeys, EverySecondKeyAndEditKeyHasItsCommand) {
+    for (const auto& extra : EXTRA_ACCELERATORS) {
+        SCOPED_TRACE(extra.accelerator);
+        const MenuCommand* command = find_menu_command(extra.command);
+        ASSERT_NE(command, nullptr);
+        EXPECT_NE(extra.command, extra.id);
+    }
+    for (const EditKeyCommand& edit : EDIT_KEY_COMMANDS) {
+        SCOPED_TRACE(edit.id);
+        const MenuCommand* command = find_menu_command(edit.id);
+        ASSERT_NE(command, nullptr);
+        EXPECT_EQ(command->action, MenuAction::EditKey);
+        EXPECT_TRUE(toolkit::parse_accelerator(edit.key, false).has_value());
+        EXPECT_TRUE(edit.if_unhandled.empty() || toolkit::parse_accelerator(edit.if_unhandled, false).has_value());
     }
 }
 
@@ -316,7 +386,8 @@ TEST_F(MenuCommands, FailuresProduceNoOutput) {
 
     EXPECT_TRUE(diagnostics.lines.empty());
     EXPECT_EQ(main_window.view.navigations.size(), 2u);
-    EXPECT_EQ(main_window.view.scripts.size(), 4u);
+    EXPECT_EQ(main_window.view.scripts.size(), 5u);  // print, reload, undo, redo, Control+Y
+    EXPECT_TRUE(main_window.view.key_presses.empty());
     EXPECT_EQ(main_window.fullscreen_requests, std::vector<bool>{true});
     EXPECT_FALSE(main_window.fullscreen);
     EXPECT_EQ(app.opener_service.opened.size(), 1u);

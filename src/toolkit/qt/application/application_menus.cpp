@@ -49,10 +49,17 @@ void add_custom_item(QMenu& menu, const MenuEntry& entry, const BarContext& to,
                      const std::function<void(const std::string&)>& choose) {
     QAction* action = menu.addAction(menu_text(entry.label));
     route_accelerator(to, action, entry.accelerator, /*shown=*/true);
-    for (const auto& extra : EXTRA_ACCELERATORS) {
-        if (extra.id == entry.id) route_accelerator(to, action, extra.accelerator, /*shown=*/false);
-    }
     QObject::connect(action, &QAction::triggered, action, [choose, id = entry.id] { choose(id); });
+    // A second key has an action of its own, not shown, that follows the item's enabled state.
+    for (const auto& extra : EXTRA_ACCELERATORS) {
+        if (extra.id != entry.id) continue;
+        auto* second = new QAction(action);
+        second->setEnabled(action->isEnabled());
+        QObject::connect(action, &QAction::enabledChanged, second, &QAction::setEnabled);
+        route_accelerator(to, second, extra.accelerator, /*shown=*/false);
+        QObject::connect(second, &QAction::triggered, second,
+                         [choose, id = std::string(extra.command)] { choose(id); });
+    }
 }
 
 // Like the table's labels, the standard items' read the same in every language; only the

@@ -87,9 +87,13 @@ protected:
                 // Claim the key so that it arrives here as a key press, whatever the page
                 // would have done with it.
                 event->accept();
-            } else {
-                entry.action->trigger();
+                return true;
             }
+            // Only the user's key press runs the item. A key the shell hands the page itself
+            // (Undo's and Redo's), and its copy that comes back when the page leaves it
+            // unhandled, are the page's.
+            if (!event->spontaneous()) return false;
+            entry.action->trigger();
             return true;
         }
         return false;

@@ -23,6 +23,7 @@
 #include "common/json_string.h"
 #include "toolkit/ops/init_scripts.h"
 #include "toolkit/qt/window/download_strip.h"
+#include "toolkit/qt/window/key_delivery.h"
 #include "toolkit/qt/window/menu_bar_keys.h"
 #include "toolkit/qt/window/notice.h"
 #include "toolkit/qt/window/shell_texts.h"
@@ -230,7 +231,8 @@ bool ShellPage::acceptNavigationRequest(const QUrl& url, NavigationType type, bo
 
 // ---------------------------------------------------------------- QtWebView
 
-QtWebView::QtWebView(std::string label, QWebEngineView* view) : label_(std::move(label)), view_(view) {}
+QtWebView::QtWebView(std::string label, QWebEngineView* view)
+    : label_(std::move(label)), view_(view), keys_(new KeyDelivery(view)) {}
 
 Status QtWebView::navigate(const url::Url& target) {
     if (!view_) return make_error("the web view no longer exists");
@@ -286,6 +288,20 @@ Status QtWebView::evaluate_script(std::string_view script) {
     view_->page()->runJavaScript(QString::fromUtf8(script.data(), static_cast<qsizetype>(script.size())),
                                  QWebEngineScript::MainWorld);
     return {};
+}
+
+Status QtWebView::evaluate_condition(std::string_view script, ScriptAnswer done) {
+    if (!view_) return make_error("the web view no longer exists");
+    view_->page()->runJavaScript(QString::fromUtf8(script.data(), static_cast<qsizetype>(script.size())),
+                                 SHELL_SCRIPT_WORLD, [done = std::move(done)](const QVariant& answer) {
+                                     done(answer.typeId() == QMetaType::Bool && answer.toBool());
+                                 });
+    return {};
+}
+
+Status QtWebView::press_key(std::string_view accelerator, std::string_view if_unhandled) {
+    if (!keys_) return make_error("the web view no longer exists");
+    return keys_->press(accelerator, if_unhandled);
 }
 
 Status QtWebView::print(PrintDone job_done) {

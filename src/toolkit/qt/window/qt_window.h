@@ -66,6 +66,8 @@ public:
     std::string_view label() const override { return label_; }
     Status navigate(const url::Url& target) override;
     Status evaluate_script(std::string_view script) override;
+    Status evaluate_condition(std::string_view script, ScriptAnswer done) override;
+    Status press_key(std::string_view accelerator, std::string_view if_unhandled) override;
     Status print(PrintDone job_done) override;
     Status reload() override;
 
@@ -79,6 +81,7 @@ private:
 
     std::string label_;
     QPointer<QWebEngineView> view_;
+    QPointer<class KeyDelivery> keys_;
     bool printing_ = false;
     bool first_load_started_ = false;
     bool loading_ = false;
