@@ -26,7 +26,7 @@ namespace {
 }
 
 int hold_lock(const std::string& path) {
-    auto lock = orvanta::platform::try_lock_file(std::filesystem::u8path(path));
+    auto lock = orvanta::platform::try_lock_file(std::filesystem::path(std::u8string(path.begin(), path.end())));
     if (!lock) {
         std::printf("error: %s\n", lock.error().description.c_str());
     } else {

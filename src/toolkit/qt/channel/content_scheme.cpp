@@ -1,5 +1,6 @@
 #include "toolkit/qt/channel/content_scheme.h"
 
+#include <QMultiMap>
 #include <QWebEngineUrlRequestJob>
 #include <QWebEngineUrlScheme>
 #include <QtGlobal>
@@ -20,7 +21,9 @@ void ContentSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job) {
 #if QT_VERSION >= QT_VERSION_CHECK(6, 6, 0)
     // What this scheme answers carries the shell's policy. Qt 6.4 and 6.5 cannot attach
     // response headers from a scheme handler at all.
-    job->setAdditionalResponseHeaders({{QByteArrayLiteral("Content-Security-Policy"), policy_}});
+    QMultiMap<QByteArray, QByteArray> headers;
+    headers.insert(QByteArrayLiteral("Content-Security-Policy"), policy_);
+    job->setAdditionalResponseHeaders(headers);
 #endif
     // The configuration embeds no files: every address of the scheme is unknown.
     job->fail(QWebEngineUrlRequestJob::UrlNotFound);

@@ -26,6 +26,23 @@ constexpr const char* ANSWERS_FILE = "web-permissions.json";
 constexpr std::size_t ANSWERS_MAX_BYTES = 256 * 1024;
 constexpr int LARGEST_ICON = 256;
 
+#if ORVANTA_PERMISSION_OBJECTS
+std::optional<WebFeature> web_feature(QWebEnginePermission::PermissionType type) {
+    using Type = QWebEnginePermission::PermissionType;
+    switch (type) {
+    case Type::Notifications: return WebFeature::Notifications;
+    case Type::Geolocation: return WebFeature::Geolocation;
+    case Type::MediaAudioCapture: return WebFeature::Microphone;
+    case Type::MediaVideoCapture: return WebFeature::Camera;
+    case Type::MediaAudioVideoCapture: return WebFeature::CameraAndMicrophone;
+    case Type::MouseLock: return WebFeature::PointerLock;
+    case Type::DesktopVideoCapture: return WebFeature::ScreenCapture;
+    case Type::DesktopAudioVideoCapture: return WebFeature::ScreenAndAudioCapture;
+    // Newer kinds (the clipboard, local fonts) are nothing the shell grants: refused.
+    default: return std::nullopt;
+    }
+}
+#else
 std::optional<WebFeature> web_feature(QWebEnginePage::Feature feature) {
     switch (feature) {
     case QWebEnginePage::Notifications: return WebFeature::Notifications;
@@ -39,6 +56,7 @@ std::optional<WebFeature> web_feature(QWebEnginePage::Feature feature) {
     }
     return std::nullopt;
 }
+#endif
 
 std::optional<url::Url> engine_origin(const QUrl& origin) {
     if (!origin.isValid() || origin.isRelative()) return std::nullopt;
@@ -47,13 +65,21 @@ std::optional<url::Url> engine_origin(const QUrl& origin) {
     return std::move(parsed).value();
 }
 
-void answer_engine(QWebEnginePage* page, const QUrl& origin, QWebEnginePage::Feature feature, bool allow) {
+}  // namespace
+
+void PageFeatures::Waiting::answer(bool allow) const {
+#if ORVANTA_PERMISSION_OBJECTS
+    if (allow) {
+        permission.grant();
+    } else {
+        permission.deny();
+    }
+#else
     if (!page) return;
     page->setFeaturePermission(origin, feature,
                                allow ? QWebEnginePage::PermissionGrantedByUser : QWebEnginePage::PermissionDeniedByUser);
+#endif
 }
-
-}  // namespace
 
 PageFeatures::PageFeatures(const config::EmbeddedConfig& config, QWebEngineProfile* profile,
                            std::unique_ptr<platform::DesktopNotifications> notifications,
@@ -68,6 +94,12 @@ PageFeatures::PageFeatures(const config::EmbeddedConfig& config, QWebEngineProfi
     if (const auto text = platform::read_own_file(file_system_path(answers_path_), ANSWERS_MAX_BYTES)) {
         kept_ = permissions::KeptAnswers::parse(*text);
     }
+#if ORVANTA_PERMISSION_OBJECTS
+    // The answers above are the only ones: the engine of Qt 6.8 would otherwise keep its own on
+    // disk and grant again what the user's kept answers no longer allow. Within one run it
+    // remembers what the shell answered, as the engine before 6.8 did.
+    profile->setPersistentPermissionsPolicy(QWebEngineProfile::PersistentPermissionsPolicy::StoreInMemory);
+#endif
     profile->setNotificationPresenter(
         [this](std::unique_ptr<QWebEngineNotification> notification) { present(std::move(notification)); });
 }
@@ -75,42 +107,48 @@ PageFeatures::PageFeatures(const config::EmbeddedConfig& config, QWebEngineProfi
 PageFeatures::~PageFeatures() {
     // Whatever is still asked is refused: no request of a page that outlives us stays open.
     for (const auto& prompt : prompts_) {
-        for (const Waiting& waiting : prompt->waiting) answer_engine(waiting.page, waiting.origin, waiting.feature, false);
+        for (const Waiting& waiting : prompt->waiting) waiting.answer(false);
     }
 }
 
 void PageFeatures::attach(QWebEnginePage* page, QWidget* owner) {
     QPointer<QWidget> window = owner;
+#if ORVANTA_PERMISSION_OBJECTS
+    QObject::connect(page, &QWebEnginePage::permissionRequested, this, [this, window](QWebEnginePermission permission) {
+        const QUrl origin = permission.origin();
+        const auto known = web_feature(permission.permissionType());
+        requested(Waiting{std::move(permission)}, window, origin, known);
+    });
+#else
     QObject::connect(page, &QWebEnginePage::featurePermissionRequested, this,
                      [this, page, window](const QUrl& origin, QWebEnginePage::Feature feature) {
-                         requested(page, window, origin, feature);
+                         requested(Waiting{page, origin, feature}, window, origin, web_feature(feature));
                      });
+#endif
 }
 
-void PageFeatures::requested(QWebEnginePage* page, QWidget* owner, const QUrl& origin,
-                             QWebEnginePage::Feature feature) {
-    const std::optional<WebFeature> known = web_feature(feature);
+void PageFeatures::requested(Waiting request, QWidget* owner, const QUrl& origin, std::optional<WebFeature> known) {
     const std::optional<url::Url> requester = engine_origin(origin);
     // A feature this build does not know, or a window that is gone, gets a refusal: an
     // unanswered request would leave the page's promise pending for ever.
-    if (!known || !owner) return answer_engine(page, origin, feature, false);
+    if (!known || !owner) return request.answer(false);
     switch (permissions::decide_web_permission(config_, requester ? &*requester : nullptr, *known, kept_)) {
-    case permissions::RequestOutcome::Allow: return answer_engine(page, origin, feature, true);
-    case permissions::RequestOutcome::Block: return answer_engine(page, origin, feature, false);
+    case permissions::RequestOutcome::Allow: return request.answer(true);
+    case permissions::RequestOutcome::Block: return request.answer(false);
     case permissions::RequestOutcome::Ask: break;
     }
 
     const std::string key = requester->origin();
     for (const auto& prompt : prompts_) {
         if (prompt->origin == key && prompt->feature == *known) {
-            prompt->waiting.push_back({page, origin, feature});
+            prompt->waiting.push_back(std::move(request));
             return;
         }
     }
     auto prompt = std::make_unique<Prompt>();
     prompt->origin = key;
     prompt->feature = *known;
-    prompt->waiting.push_back({page, origin, feature});
+    prompt->waiting.push_back(std::move(request));
 
     const QString question = texts::permission_question(QString::fromStdString(requester->host_text()), *known);
     auto* box = new QMessageBox(QMessageBox::Question, texts::permission_title(), question, QMessageBox::NoButton, owner);
@@ -134,7 +172,7 @@ void PageFeatures::requested(QWebEnginePage* page, QWidget* owner, const QUrl& o
     QObject::connect(box, &QObject::destroyed, this, [this, raw] {
         const auto it = std::find_if(prompts_.begin(), prompts_.end(), [raw](const auto& p) { return p.get() == raw; });
         if (it == prompts_.end()) return;
-        for (const Waiting& waiting : raw->waiting) answer_engine(waiting.page, waiting.origin, waiting.feature, false);
+        for (const Waiting& waiting : raw->waiting) waiting.answer(false);
         prompts_.erase(it);
     });
     box->open();
@@ -148,7 +186,7 @@ void PageFeatures::answered(Prompt* prompt, WebAnswer answer) {
     kept_.keep(done->origin, done->feature, answer);
     save_answers();
     for (const Waiting& waiting : done->waiting) {
-        answer_engine(waiting.page, waiting.origin, waiting.feature, answer == WebAnswer::Allow);
+        waiting.answer(answer == WebAnswer::Allow);
     }
 }
 

@@ -8,6 +8,14 @@
 #include <QString>
 #include <QUrl>
 #include <QWebEnginePage>
+#include <optional>
+#include <QtGlobal>
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+#include <QWebEnginePermission>
+#define ORVANTA_PERMISSION_OBJECTS 1
+#else
+#define ORVANTA_PERMISSION_OBJECTS 0
+#endif
 #include <functional>
 #include <map>
 #include <memory>
@@ -35,10 +43,17 @@ public:
     void attach(QWebEnginePage* page, QWidget* owner);
 
 private:
+    // One request of the engine, answered once. Qt 6.8 hands it over as an object of its own;
+    // before, it is the page, the origin and the feature.
     struct Waiting {
+#if ORVANTA_PERMISSION_OBJECTS
+        QWebEnginePermission permission;
+#else
         QPointer<QWebEnginePage> page;
         QUrl origin;
         QWebEnginePage::Feature feature;
+#endif
+        void answer(bool allow) const;
     };
     struct Prompt {
         QPointer<QMessageBox> box;
@@ -47,7 +62,7 @@ private:
         std::vector<Waiting> waiting;  // one prompt answers every request for the same thing
     };
 
-    void requested(QWebEnginePage* page, QWidget* owner, const QUrl& origin, QWebEnginePage::Feature feature);
+    void requested(Waiting request, QWidget* owner, const QUrl& origin, std::optional<permissions::WebFeature> known);
     void answered(Prompt* prompt, permissions::WebAnswer answer);
     void save_answers();
     void present(std::unique_ptr<QWebEngineNotification> notification);

@@ -80,7 +80,7 @@ std::variant<QImage, ops::CallError> read_image_file(const std::string& path, co
                            [&](const std::string& root) { return ops::path_is_within(candidate, root, style); });
     };
     if (!inside(normal, folders)) return refused;
-    auto opened = platform::read_opened_file(std::filesystem::u8path(normal), ops::MAX_ENCODED_IMAGE_BYTES);
+    auto opened = platform::read_opened_file(std::filesystem::path(std::u8string(normal.begin(), normal.end())), ops::MAX_ENCODED_IMAGE_BYTES);
     if (!opened || !opened->regular) return refused;
     const std::u8string real = opened->real_path.u8string();
     if (!inside(std::string(real.begin(), real.end()), canonical_folders)) return refused;
