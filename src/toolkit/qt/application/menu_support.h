@@ -91,8 +91,11 @@ protected:
             }
             // Only the user's key press runs the item. A key the shell hands the page itself
             // (Undo's and Redo's), and its copy that comes back when the page leaves it
-            // unhandled, are the page's.
-            if (!event->spontaneous()) return false;
+            // unhandled, are the page's: those carry no key of the keyboard. Whether the event
+            // came straight from the window system cannot tell them apart: with a screen reader
+            // running, Qt's accessibility bridge holds every key press back and posts a copy of
+            // it (keeping its keyboard codes) once the screen reader has seen it.
+            if (key_event->nativeScanCode() == 0 && key_event->nativeVirtualKey() == 0) return false;
             entry.action->trigger();
             return true;
         }
