@@ -55,11 +55,14 @@ class EndingTest(ShellTestCase):
 
     def test_a_second_request_while_ending_ends_at_once(self):
         self.store_and_wait("ikinci")
+        # Two kinds, sent back to back: two pending signals of one kind would be delivered as
+        # one, and a pause between them could outlast an orderly end that is quick.
         os.kill(self.fx.shell.pid, signal.SIGTERM)
-        time.sleep(0.05)  # two pending signals of one kind would be delivered as one
-        os.kill(self.fx.shell.pid, signal.SIGTERM)
+        os.kill(self.fx.shell.pid, signal.SIGINT)
         started = time.monotonic()
-        self.assertEqual(self.fx.wait_exit(scaled(10)), -signal.SIGTERM)
+        # Both pending at once: the kernel hands over the lower number first, so the second
+        # one handled, the one that ends the process, is SIGTERM here; either order ends it.
+        self.assertIn(self.fx.wait_exit(scaled(10)), (-signal.SIGTERM, -signal.SIGINT))
         self.assertLess(time.monotonic() - started, scaled(5))
 
     @needs_x("ends the X server the shell runs on")

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
@@ -112,7 +113,7 @@ protected:
 
     GTestDBus* bus_ = nullptr;
     std::optional<std::string> saved_address_;
-    std::optional<Launcher> launcher_;
+    std::unique_ptr<Launcher> launcher_;
     std::unique_ptr<AccessibilityWatch> watch_;
     std::vector<bool> reports_;
 };
@@ -134,7 +135,7 @@ TEST_F(AccessibilityWatchTest, ReadsEitherSwitchAtStartAndReportsOnlyChanges) {
         watch_.reset();
         launcher_.reset();
         reports_.clear();
-        launcher_.emplace();
+        launcher_ = std::make_unique<Launcher>();
         launcher_->is_enabled = c.is_enabled;
         launcher_->screen_reader = c.screen_reader;
         launcher_->start();
@@ -148,7 +149,7 @@ TEST_F(AccessibilityWatchTest, ReadsEitherSwitchAtStartAndReportsOnlyChanges) {
 }
 
 TEST_F(AccessibilityWatchTest, HearsTheSwitchesChangeLaterAndTheLauncherLeave) {
-    launcher_.emplace();
+    launcher_ = std::make_unique<Launcher>();
     launcher_->start();
     start_watch();
     // nothing active yet; the watch has read that before the launcher changes anything
@@ -173,14 +174,14 @@ TEST_F(AccessibilityWatchTest, HearsTheSwitchesChangeLaterAndTheLauncherLeave) {
 TEST_F(AccessibilityWatchTest, NoLauncherNoReportAndOneThatStartsLaterIsRead) {
     start_watch();
     EXPECT_FALSE(turn_until([&] { return !reports_.empty(); }, std::chrono::milliseconds(500)));
-    launcher_.emplace();
+    launcher_ = std::make_unique<Launcher>();
     launcher_->screen_reader = true;
     launcher_->start();
     EXPECT_TRUE(reports_are({true}));
 }
 
 TEST_F(AccessibilityWatchTest, NothingIsReportedOnceTheWatchIsGone) {
-    launcher_.emplace();
+    launcher_ = std::make_unique<Launcher>();
     launcher_->start();
     start_watch();
     turn_until([] { return false; }, std::chrono::milliseconds(300));
