@@ -8,6 +8,7 @@ import json
 import os
 import re
 import shutil
+import signal
 import subprocess
 import tempfile
 import time
@@ -212,6 +213,18 @@ class PermissionTest(FeaturesTestCase):
         mark = self.ask("notifications")
         self.assertEqual(self.outcome("notifications", mark), "denied")
         self.assert_no_prompt()
+
+    def test_an_end_request_with_a_prompt_open_keeps_no_answer(self):
+        # Ending the shell (SIGTERM, as at a logout) closes the window under an unanswered
+        # prompt; that is no Block of the user's, so the next start asks again.
+        self.open_page()
+        self.ask("notifications")
+        self.assertIsNotNone(self.prompt(), "no permission prompt appeared")
+        os.kill(self.fx.shell.pid, signal.SIGTERM)
+        self.assertEqual(self.fx.shell.wait_exit(scaled(30)), 0)
+        self.open_page()
+        self.ask("notifications")
+        self.assertIsNotNone(self.prompt(), "an unanswered prompt was kept as an answer")
 
     @needs_x("the prompt answered with a real key press")
     def test_blocked_with_escape_is_denied_and_not_asked_again(self):

@@ -143,6 +143,7 @@ void QtApplication::watch_end_requests() {
     QObject::connect(notifier, &QSocketNotifier::activated, qapp_.get(), [this, notifier] {
         if (!end_requests_->take()) return;
         notifier->setEnabled(false);
+        if (page_features_) page_features_->withdraw_prompts();
         for (auto& [label, window] : windows_) {
             if (QMainWindow* widget = window->widget()) widget->close();
         }

@@ -178,6 +178,18 @@ void PageFeatures::requested(Waiting request, QWidget* owner, const QUrl& origin
     box->open();
 }
 
+void PageFeatures::withdraw_prompts() {
+    const std::vector<std::unique_ptr<Prompt>> open = std::move(prompts_);
+    prompts_.clear();
+    for (const auto& prompt : open) {
+        for (const Waiting& waiting : prompt->waiting) waiting.answer(false);
+        if (!prompt->box) continue;
+        QObject::disconnect(prompt->box, nullptr, this, nullptr);
+        prompt->box->hide();
+        prompt->box->deleteLater();
+    }
+}
+
 void PageFeatures::answered(Prompt* prompt, WebAnswer answer) {
     const auto it = std::find_if(prompts_.begin(), prompts_.end(), [prompt](const auto& p) { return p.get() == prompt; });
     if (it == prompts_.end()) return;

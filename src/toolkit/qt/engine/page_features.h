@@ -42,6 +42,10 @@ public:
     // Answers every permission request of the page; prompts are owned by `owner`.
     void attach(QWebEnginePage* page, QWidget* owner);
 
+    // The shell is ending with questions open: nobody answered them, so their requests are
+    // refused and nothing is kept. Closing the window would close a prompt as Block does.
+    void withdraw_prompts();
+
 private:
     // One request of the engine, answered once. Qt 6.8 hands it over as an object of its own;
     // before, it is the page, the origin and the feature.
