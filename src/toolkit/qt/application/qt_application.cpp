@@ -319,6 +319,7 @@ Status QtApplication::create_window(WindowDescription description) {
     // the page's context: a widget's children, the page among them, are gone by the time it
     // reports its own destruction.
     QObject::connect(window->widget(), &QObject::destroyed, qapp_.get(), [this, label] {
+        if (const auto it = windows_.find(label); it != windows_.end()) it->second->widget_going();
         if (channel_) channel_->close_window(label);
     });
     if (menu_) window->set_menu_bar(make_menu_bar(*window));

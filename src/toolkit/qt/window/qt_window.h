@@ -100,6 +100,9 @@ public:
     Status set_fullscreen(bool fullscreen) override;
 
     QMainWindow* widget() const { return window_; }
+    // The widget is being destroyed: from here on the window has none, so nothing is built on
+    // it (a QPointer still holds a widget while its destructor reports its destruction).
+    void widget_going() { window_ = nullptr; }
     class DownloadStrip* download_strip() const { return download_strip_; }
     ShellPage* page() const { return page_; }
     QWebEngineView* view() const { return view_; }
