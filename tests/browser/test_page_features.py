@@ -755,6 +755,7 @@ class NoticeLanguageTest(AccessibleFeaturesTestCase):
         def page_has_keyboard():
             return self.fx.run_js("return document.hasFocus() && document.activeElement.id") == "field"
 
+        ratio = self.fx.run_js("return String(window.devicePixelRatio)")
         # each step's notice is announced, the second zoom level too while the first is shown
         steps = (
             ("ctrl+plus", "Zoom 110%"),
@@ -769,6 +770,10 @@ class NoticeLanguageTest(AccessibleFeaturesTestCase):
                                 f"{text!r} was not announced")
                 self.assertTrue(page_has_keyboard(), f"{text!r} took the focus from the page")
 
+        # the page lays itself out at 100% again a moment after the notice: the button is
+        # clicked where it then is
+        self.assertTrue(wait_until(lambda: self.fx.run_js("return String(window.devicePixelRatio)") == ratio,
+                                   scaled(10), interval=0.2), "the page did not come back to 100%")
         seen = len(self.a11y_events.signals())
         mark = self.fx.mark()
         self.fx.click_element("go_full")
