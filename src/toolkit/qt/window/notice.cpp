@@ -32,12 +32,19 @@ Notice::Notice(const QString& text, QWidget* parent) : QLabel(text, parent) {
     (void)installed;
     setFocusPolicy(Qt::NoFocus);
     setAttribute(Qt::WA_TransparentForMouseEvents);
+    hide_timer_.setSingleShot(true);
+    QObject::connect(&hide_timer_, &QTimer::timeout, this, &QWidget::hide);
 }
 
-void Notice::appear() {
+void Notice::appear(std::optional<std::chrono::milliseconds> shown_for) {
     if (isVisible()) hide();
     show();
     raise();
+    if (shown_for) {
+        hide_timer_.start(*shown_for);
+    } else {
+        hide_timer_.stop();
+    }
 }
 
 }  // namespace orvanta::toolkit::qt

@@ -514,21 +514,12 @@ void QtWindow::show_fullscreen_notice() {
         fullscreen_notice_->setObjectName(QStringLiteral("orvanta-fullscreen-notice"));
         fullscreen_notice_->setStyleSheet(QStringLiteral(
             "QLabel { background: rgba(32, 32, 32, 220); color: white; padding: 12px 20px; border-radius: 8px; }"));
-        fullscreen_notice_->setAttribute(Qt::WA_TransparentForMouseEvents);
     }
     Notice* notice = fullscreen_notice_;
     notice->adjustSize();
     const QSize screen = window_->screen() ? window_->screen()->size() : window_->size();
     notice->move((screen.width() - notice->width()) / 2, 40);
-    notice->appear();
-    // One timer, started again: an earlier notice's end must not cut a later one short.
-    auto* timer = notice->findChild<QTimer*>();
-    if (!timer) {
-        timer = new QTimer(notice);
-        timer->setSingleShot(true);
-        QObject::connect(timer, &QTimer::timeout, notice, &QWidget::hide);
-    }
-    timer->start(NOTICE_TIME);
+    notice->appear(NOTICE_TIME);
 }
 
 void QtWindow::leave_or_enter_fullscreen(bool enter) {

@@ -24,7 +24,7 @@
 namespace orvanta::toolkit::qt {
 namespace {
 
-constexpr int NOTICE_MS = 1500;
+constexpr std::chrono::milliseconds NOTICE_TIME{1500};
 // Long enough for a slow network to answer, short enough that a hanging one is not a blank
 // window for long.
 constexpr int HANG_MS = 8000;
@@ -67,12 +67,8 @@ WindowHabits::WindowHabits(QMainWindow* window, QWebEngineView* view, QString st
     if (const auto kept = platform::read_own_file(file_system_path(zoom_file_), window::ZOOM_LEVELS_MAX_BYTES)) {
         zoom_memory_ = window::ZoomMemory::from_json(*kept);
     }
-    notice_timer_.setSingleShot(true);
     retry_timer_.setSingleShot(true);
     hang_timer_.setSingleShot(true);
-    QObject::connect(&notice_timer_, &QTimer::timeout, this, [this] {
-        if (notice_) notice_->hide();
-    });
     QObject::connect(&retry_timer_, &QTimer::timeout, this, [this] { retry(); });
     QObject::connect(&hang_timer_, &QTimer::timeout, this, [this] {
         if (anything_shown_) return;
@@ -307,8 +303,7 @@ void WindowHabits::show_notice(const QString& text) {
     notice_->setText(text);
     notice_->adjustSize();
     notice_->move(window_->width() - notice_->width() - 24, (window_->menuWidget() ? window_->menuWidget()->height() : 0) + 16);
-    notice_->appear();
-    notice_timer_.start(NOTICE_MS);
+    notice_->appear(NOTICE_TIME);
 }
 
 }  // namespace orvanta::toolkit::qt

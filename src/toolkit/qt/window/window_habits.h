@@ -64,7 +64,6 @@ private:
     double level_ = 1.0;
     std::vector<std::pair<QKeyCombination, window::WindowAction>> keys_;
     QPointer<Notice> notice_;
-    QTimer notice_timer_;
     // A failed load of the window's page: the address to land on, and how often it failed.
     QUrl failed_;
     int attempts_ = 0;
