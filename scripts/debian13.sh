@@ -1,64 +1,120 @@
 #!/usr/bin/env bash
-# Builds the shell for Debian 13 (Qt 6.8) with warnings as errors and runs its unit tests
-# there, in a Debian 13 chroot made with mmdebstrap from Debian's mirror. The chroot is kept
-# as a tarball in the build folder and unpacked again on the next run (about 15 minutes to
-# make on a busy two-core machine, 1.9 GB; seconds to unpack). Needs root: it mounts /proc,
-# /dev and this checkout into the chroot.
-#   scripts/debian13.sh [BUILD_DIR]       (default: build-debian13)
-# ORVANTA_DEBIAN_MIRROR names another mirror.
+# Builds and tests the shell for Debian 13 (Qt 6.8), in a Debian 13 chroot made with
+# mmdebstrap from Debian's mirror: the build with warnings as errors, the unit tests, the
+# browser modules that depend most on the engine, and the Debian package (built, checked
+# with lintian, installed and removed). The chroot is made once and kept as a tarball in a
+# cache folder (about a minute to make on a 15-core machine with a near mirror, 2.1 GB;
+# seconds to unpack); a new package list makes it again. Needs root: it mounts /proc, /dev,
+# /sys and this checkout into the chroot, which runs in a network namespace of its own with
+# only a loopback device, so its tests share no port, display or bus with the machine's.
+#
+#   scripts/debian13.sh                    build and run the tests above
+#   scripts/debian13.sh --run 'COMMAND'    run COMMAND in the chroot, in /src (this checkout)
+#   scripts/debian13.sh --browser REGEX    the build, then the browser tests matching REGEX
+#
+# The chroot's build folder is build-in-debian13/ in this checkout; the chroot itself is
+# unpacked into build-debian13/root (ORVANTA_DEBIAN13_ROOT names another folder).
+# ORVANTA_DEBIAN13_CACHE names the tarball's folder (default /var/cache/orvanta-debian13),
+# ORVANTA_DEBIAN_MIRROR another mirror, ORVANTA_JOBS the build's parallel jobs.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-build="$(realpath -m "${1:-$root/build-debian13}")"
+chroot_dir="$(realpath -m "${ORVANTA_DEBIAN13_ROOT:-$root/build-debian13/root}")"
+cache="$(realpath -m "${ORVANTA_DEBIAN13_CACHE:-/var/cache/orvanta-debian13}")"
 mirror="${ORVANTA_DEBIAN_MIRROR:-http://deb.debian.org/debian}"
 jobs="${ORVANTA_JOBS:-$(nproc)}"
+
+# The browser modules that depend most on the engine, and the Debian package's own test.
+engine_modules='startup|engine|navigation|page_channel|page_resources|habits|sandbox'
+mode=ci
+command=""
+case "${1:-}" in
+    "") ;;
+    --run) mode=run; command="${2:?--run takes a command}" ;;
+    --browser) mode=browser; engine_modules="${2:?--browser takes a regular expression}" ;;
+    *) echo "usage: scripts/debian13.sh [--run COMMAND | --browser REGEX]" >&2; exit 2 ;;
+esac
 
 if [[ $(id -u) -ne 0 ]]; then
     echo "scripts/debian13.sh: run it as root (it mounts into a chroot), e.g. with sudo" >&2
     exit 2
 fi
-if ! command -v mmdebstrap >/dev/null; then
-    DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends mmdebstrap arch-test >&2
+if ! command -v mmdebstrap >/dev/null || ! command -v unshare >/dev/null; then
+    DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends \
+        mmdebstrap arch-test util-linux iproute2 >&2
 fi
 
-# The build's packages, as scripts/packages.txt names them, plus what the chroot needs to
-# build and test without network.
-mapfile -t packages < <(sed -e 's/#.*//' -e 's/[[:space:]]//g' "$root/scripts/packages.txt" | grep -v '^$')
-packages+=(ca-certificates ccache xvfb dbus-daemon)
+# The build's and the tests' packages, as the lists name them, plus what the chroot needs
+# to build and test without network (useradd for the sandbox tests' ordinary user).
+mapfile -t packages < <(cat "$root/scripts/packages.txt" "$root/tests/packages.txt" \
+        "$root/tests/browser/packages.txt" | sed -e 's/#.*//' -e 's/[[:space:]]//g' |
+    grep -v '^$' | grep -v -x -e wine -e wine64 -e g++-mingw-w64-x86-64-posix -e googletest \
+        -e binutils-mingw-w64-x86-64 -e g++-mingw-w64-x86-64 -e clang -e 'libclang-rt-.*' \
+        -e nodejs -e npm)
+packages+=(ca-certificates passwd)
 list="$(IFS=,; echo "${packages[*]}")"
 
-mkdir -p "$build"
-tarball="$build/trixie.tar"
-stamp="$build/trixie.packages"
-# A tarball made for another package list is made again.
-if [[ ! -s "$tarball" || "$(cat "$stamp" 2>/dev/null)" != "$list" ]]; then
-    rm -f "$tarball"
-    mmdebstrap --variant=apt --include="$list" trixie "$tarball.part" "$mirror" >&2
-    mv "$tarball.part" "$tarball"
-    printf '%s' "$list" > "$stamp"
-fi
+mkdir -p "$cache"
+tarball="$cache/trixie.tar"
+stamp="$cache/trixie.packages"
+(
+    # One maker at a time; a second run waits and then finds the tarball made.
+    flock 9
+    if [[ ! -s "$tarball" || "$(cat "$stamp" 2>/dev/null)" != "$list" ]]; then
+        rm -f "$tarball" "$tarball.part"
+        started=$SECONDS
+        mmdebstrap --variant=apt --format=tar --include="$list" trixie "$tarball.part" "$mirror" >&2
+        mv "$tarball.part" "$tarball"
+        printf '%s' "$list" > "$stamp"
+        echo "debian13: chroot made in $((SECONDS - started)) s" >&2
+    fi
+) 9>"$cache/lock"
 
-chroot_dir="$build/root"
 source_dir="$chroot_dir/src"
 cleanup() {
-    for mounted in "$source_dir" "$chroot_dir/dev" "$chroot_dir/proc"; do
-        if mountpoint -q "$mounted"; then umount -l "$mounted"; fi
+    for mounted in "$source_dir" "$chroot_dir/sys" "$chroot_dir/dev" "$chroot_dir/proc"; do
+        if mountpoint -q "$mounted"; then umount -R -l "$mounted"; fi
     done
 }
 trap cleanup EXIT
 cleanup
-rm -rf "$chroot_dir"
+if mountpoint -q "$source_dir"; then
+    echo "debian13: $source_dir is still mounted; not unpacking over it" >&2
+    exit 1
+fi
+started=$SECONDS
+rm -rf --one-file-system "$chroot_dir"
 mkdir -p "$chroot_dir"
 tar -xf "$tarball" -C "$chroot_dir"
+echo "debian13: chroot unpacked in $((SECONDS - started)) s" >&2
 mkdir -p "$source_dir"
 mount --bind "$root" "$source_dir"
 mount -t proc proc "$chroot_dir/proc"
 mount --rbind /dev "$chroot_dir/dev"
+mount --make-rslave "$chroot_dir/dev"
+mount --rbind /sys "$chroot_dir/sys"
+mount --make-rslave "$chroot_dir/sys"
 
-# The build folder inside the checkout is the chroot's own, beside this machine's builds.
-chroot "$chroot_dir" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8 \
-    bash -euo pipefail -c "
-        cd /src
-        cmake -S . -B build-in-debian13 -DCMAKE_BUILD_TYPE=Release -DORVANTA_WERROR=ON
-        cmake --build build-in-debian13 -j$jobs
-        ctest --test-dir build-in-debian13 --output-on-failure -L unit
-    "
+build_steps="
+    cd /src
+    cmake -S . -B build-in-debian13 -DCMAKE_BUILD_TYPE=Release -DORVANTA_WERROR=ON
+    cmake --build build-in-debian13 -j$jobs
+"
+case "$mode" in
+    run) steps="cd /src; $command" ;;
+    browser) steps="$build_steps
+        ctest --test-dir build-in-debian13 --output-on-failure -R 'browser\\.($engine_modules)\$'" ;;
+    ci) steps="$build_steps
+        status=0
+        ctest --test-dir build-in-debian13 --output-on-failure -L unit || status=1
+        ctest --test-dir build-in-debian13 --output-on-failure \
+            -R '^(packaging\\.linux|browser\\.($engine_modules))\$' || status=1
+        exit \$status" ;;
+esac
+
+# A network namespace of its own: loopback only, so the chroot's servers, displays and
+# buses (abstract sockets included) never meet the machine's.
+unshare --net bash -c '
+    ip link set lo up
+    exec chroot "$1" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root \
+        LANG=C.UTF-8 CI="${CI:-}" bash -euo pipefail -c "$2"
+' debian13 "$chroot_dir" "$steps"
