@@ -32,6 +32,18 @@ install(FILES ${CMAKE_SOURCE_DIR}/icons/artwork.svg
     DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps
     RENAME ${ORVANTA_IDENTIFIER}.svg)
 
+# The manual page, compressed as Debian's policy wants it.
+string(TOUPPER ${ORVANTA_EXECUTABLE} ORVANTA_EXECUTABLE_UPPER)
+configure_file(${CMAKE_SOURCE_DIR}/packaging/linux/orvanta-desktop.1.in
+    ${_linux_out}/${ORVANTA_EXECUTABLE}.1 @ONLY)
+set(_manual ${_linux_out}/${ORVANTA_EXECUTABLE}.1.gz)
+add_custom_command(OUTPUT ${_manual}
+    COMMAND gzip -9 -n -f -k ${_linux_out}/${ORVANTA_EXECUTABLE}.1
+    DEPENDS ${_linux_out}/${ORVANTA_EXECUTABLE}.1
+    VERBATIM)
+add_custom_target(orvanta_manual ALL DEPENDS ${_manual})
+install(FILES ${_manual} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+
 # The package's own documents, where Debian's policy wants them.
 set(_doc ${CMAKE_INSTALL_DATADIR}/doc/${ORVANTA_PACKAGE_NAME})
 configure_file(${CMAKE_SOURCE_DIR}/packaging/debian/copyright.in ${_linux_out}/copyright @ONLY)
@@ -50,6 +62,7 @@ install(FILES ${_changelog} DESTINATION ${_doc})
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME ${ORVANTA_PACKAGE_NAME})
 set(CPACK_PACKAGE_VERSION ${ORVANTA_VERSION})
+set(CPACK_DEBIAN_PACKAGE_VERSION ${ORVANTA_DEB_VERSION})
 set(CPACK_PACKAGE_VENDOR ${ORVANTA_COMPANY_NAME})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "desktop application of the ${ORVANTA_PRODUCT_NAME} workspace")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
@@ -60,7 +73,11 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${ORVANTA_COMPANY_NAME} <desktop@${PRODUCT_DOMAIN}>")
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://${PRODUCT_DOMAIN}/")
 # The synopsis is the summary above; this is the extended description below it.
-set(CPACK_PACKAGE_DESCRIPTION "${ORVANTA_PRODUCT_NAME} shows the ${ORVANTA_PRODUCT_NAME} web application in its own window, with a native menu bar and keyboard shortcuts. Links to other sites open in the web browser, downloads are shown in the file manager, and orvanta: links open the matching page of the application.")
+# Lines under 80 characters, as lintian wants them.
+set(CPACK_PACKAGE_DESCRIPTION "${ORVANTA_PRODUCT_NAME} shows the ${ORVANTA_PRODUCT_NAME} web application in its own window, with a
+native menu bar and keyboard shortcuts. Links to other sites open in the web
+browser, downloads are shown in the file manager, and orvanta: links open the
+matching page of the application.")
 # Libraries from the binary; the engine's helper process is a program, not a library.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6webenginecore6-bin")

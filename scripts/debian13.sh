@@ -13,12 +13,15 @@
 #   scripts/debian13.sh --browser REGEX    the build, then the browser tests matching REGEX
 #
 # The chroot's build folder is build-in-debian13/ in this checkout; the chroot itself is
-# unpacked into build-debian13/root (ORVANTA_DEBIAN13_ROOT names another folder).
+# unpacked into /var/tmp/orvanta-debian13/<checkout> (ORVANTA_DEBIAN13_ROOT names another).
 # ORVANTA_DEBIAN13_CACHE names the tarball's folder (default /var/cache/orvanta-debian13),
 # ORVANTA_DEBIAN_MIRROR another mirror, ORVANTA_JOBS the build's parallel jobs.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-chroot_dir="$(realpath -m "${ORVANTA_DEBIAN13_ROOT:-$root/build-debian13/root}")"
+# The chroot lives outside the checkout, so that nothing walking the checkout meets the
+# chroot's own mounts (the checkout again, /proc); one folder per checkout.
+checkout_key="$(printf '%s' "$root" | sha256sum | cut -c1-12)"
+chroot_dir="$(realpath -m "${ORVANTA_DEBIAN13_ROOT:-/var/tmp/orvanta-debian13/$checkout_key}")"
 cache="$(realpath -m "${ORVANTA_DEBIAN13_CACHE:-/var/cache/orvanta-debian13}")"
 mirror="${ORVANTA_DEBIAN_MIRROR:-http://deb.debian.org/debian}"
 jobs="${ORVANTA_JOBS:-$(nproc)}"

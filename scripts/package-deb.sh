@@ -13,6 +13,6 @@ jobs="${ORVANTA_JOBS:-$(nproc)}"
 
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
     -DORVANTA_PACKAGE_KIND=deb ${ORVANTA_WERROR:+-DORVANTA_WERROR=ON} >&2
-cmake --build "$build" -j"$jobs" --target orvanta-desktop orvanta_package_docs >&2
+cmake --build "$build" -j"$jobs" --target orvanta-desktop orvanta_package_docs orvanta_manual >&2
 (cd "$build" && cpack -G DEB >&2)
 ls "$build"/*.deb

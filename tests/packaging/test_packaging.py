@@ -10,8 +10,32 @@ SOURCE = os.environ["ORVANTA_SOURCE_DIR"]
 BUILD = os.environ["ORVANTA_BUILD_DIR"]
 DEB_BUILD = os.environ["ORVANTA_DEB_BUILD_DIR"]
 DEB_FILE = os.environ["ORVANTA_DEB_FILE"]
+BINARY = os.path.join(BUILD, "orvanta-desktop")
 IDENTIFIER = os.environ["ORVANTA_IDENTIFIER"]
 VERSION = os.environ["ORVANTA_VERSION"]
+DEB_VERSION = os.environ["ORVANTA_DEB_VERSION"]
+
+
+def os_release():
+    fields = {}
+    with open("/etc/os-release", encoding="utf-8") as f:
+        for line in f:
+            name, _, value = line.strip().partition("=")
+            fields[name] = value.strip('"')
+    return fields
+
+
+def owning_package(library):
+    """The package of this system that holds the library the shell links to (its name
+    without the architecture)."""
+    linked = [line.split("=>")[1].split()[0] for line in run("ldd", BINARY).stdout.splitlines()
+              if line.strip().startswith(library) and "=>" in line]
+    if not linked:
+        raise AssertionError(f"{BINARY} does not link {library}")
+    done = run("dpkg-query", "--search", os.path.realpath(linked[0]))
+    if done.returncode != 0:
+        raise AssertionError(f"no package holds {linked[0]}: {done.stderr}")
+    return done.stdout.split(":")[0]
 
 
 def installed_files(prefix):
@@ -26,6 +50,7 @@ def installed_files(prefix):
         f"{prefix}/share/icons/hicolor/scalable/apps/{IDENTIFIER}.svg",
         f"{prefix}/share/doc/orvanta-desktop/copyright",
         f"{prefix}/share/doc/orvanta-desktop/changelog.gz",
+        f"{prefix}/share/man/man1/orvanta-desktop.1.gz",
         # the spelling dictionaries, converted from Debian's hunspell files at build time
         f"{prefix}/share/orvanta-desktop/qtwebengine_dictionaries/tr-TR.bdic",
         f"{prefix}/share/orvanta-desktop/qtwebengine_dictionaries/en-US.bdic",
@@ -79,22 +104,32 @@ class DebianPackageTest(unittest.TestCase):
         cls.deb = done.stdout.strip().splitlines()[-1]
 
     def test_file_name_and_control_fields(self):
+        # The package is for the release it was built on: its version and file name say so,
+        # as 0.1.6~deb12 on Debian 12 and 0.1.6~deb13 on Debian 13.
+        release = os_release()
+        expected_version = VERSION
+        if release.get("ID") == "debian" and release.get("VERSION_ID", "").isdigit():
+            expected_version = f"{VERSION}~deb{release['VERSION_ID']}"
+        self.assertEqual(DEB_VERSION, expected_version)
         self.assertEqual(self.deb, DEB_FILE)
-        self.assertEqual(os.path.basename(self.deb), f"orvanta-desktop_{VERSION}_amd64.deb")
+        self.assertEqual(os.path.basename(self.deb), f"orvanta-desktop_{expected_version}_amd64.deb")
         fields = {}
         for name in ("Package", "Version", "Architecture", "Maintainer", "Depends", "Recommends",
                      "Description", "Section"):
             done = run("dpkg-deb", "--field", self.deb, name)
             fields[name] = done.stdout.strip()
         self.assertEqual(fields["Package"], "orvanta-desktop")
-        self.assertEqual(fields["Version"], VERSION)
+        self.assertEqual(fields["Version"], expected_version)
         self.assertEqual(fields["Architecture"], "amd64")
         self.assertRegex(fields["Maintainer"], r"^.+ <[^@ ]+@[^@ ]+>$")
         self.assertTrue(fields["Description"])
-        # computed from the binary's libraries, plus the engine's helper process
+        # computed from the binary's libraries, plus the engine's helper process: the library
+        # packages of this release (libicu72 and libqt6core6 on Debian 12, libicu76 and
+        # libqt6core6t64 on Debian 13), as this system's package database names them
         depends = {d.strip().split(" ")[0] for d in fields["Depends"].split(",")}
-        for package in ("libc6", "libqt6core6", "libqt6webenginecore6", "libqt6webenginewidgets6",
-                        "libicu72", "libglib2.0-0", "libqt6webenginecore6-bin"):
+        owners = {owning_package(library) for library in ("libQt6Core.so.6", "libicuuc.so", "libglib-2.0.so.0")}
+        for package in ("libc6", "libqt6webenginecore6", "libqt6webenginewidgets6",
+                        "libqt6webenginecore6-bin", *owners):
             self.assertIn(package, depends)
         # Qt's own Wayland platform, for a window native to a Wayland session, and Qt's own
         # texts in the user's language
@@ -109,10 +144,11 @@ class DebianPackageTest(unittest.TestCase):
                 files.add(line.split()[-1].lstrip("./"))
         self.assertEqual(files, installed_files("usr"))
 
-    def test_lintian_finds_no_errors(self):
+    def test_lintian_finds_no_errors_or_warnings(self):
         done = run("lintian", "--no-tag-display-limit", self.deb)
-        errors = [line for line in done.stdout.splitlines() if line.startswith("E:")]
-        self.assertEqual(errors, [], done.stdout)
+        # neither errors nor warnings, on either release
+        tags = [line for line in done.stdout.splitlines() if line[:2] in ("E:", "W:")]
+        self.assertEqual(tags, [], done.stdout)
 
     @unittest.skipUnless(os.environ.get("CI") == "true" and (os.geteuid() == 0 or run("sudo", "-n", "true").returncode == 0),
                          "installs into the system: only on a CI machine (CI=true), as root or through sudo")
