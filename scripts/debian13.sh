@@ -27,7 +27,7 @@ mirror="${ORVANTA_DEBIAN_MIRROR:-http://deb.debian.org/debian}"
 jobs="${ORVANTA_JOBS:-$(nproc)}"
 
 # The browser modules that depend most on the engine, and the Debian package's own test.
-engine_modules='startup|engine|navigation|page_channel|page_resources|habits|sandbox'
+engine_modules='startup|engine|engine_version|navigation|page_channel|page_resources|habits|sandbox'
 mode=ci
 command=""
 case "${1:-}" in
