@@ -47,27 +47,26 @@ if ! command -v mmdebstrap >/dev/null || ! command -v unshare >/dev/null; then
 fi
 
 # The build's and the tests' packages, as the lists name them, plus what the chroot needs
-# to build and test without network (useradd for the sandbox tests' ordinary user).
+# to build and test without network (useradd for the sandbox tests' ordinary user, umount).
 mapfile -t packages < <(cat "$root/scripts/packages.txt" "$root/tests/packages.txt" \
         "$root/tests/browser/packages.txt" | sed -e 's/#.*//' -e 's/[[:space:]]//g' |
     grep -v '^$' | grep -v -x -e wine -e wine64 -e g++-mingw-w64-x86-64-posix -e googletest \
         -e binutils-mingw-w64-x86-64 -e g++-mingw-w64-x86-64 -e clang -e 'libclang-rt-.*' \
         -e nodejs -e npm)
-packages+=(ca-certificates passwd)
+packages+=(ca-certificates passwd mount)
 list="$(IFS=,; echo "${packages[*]}")"
 
+# One tarball per package list, so that checkouts of different lists do not make each
+# other's again; one maker at a time, a second run waits and then finds the tarball made.
 mkdir -p "$cache"
-tarball="$cache/trixie.tar"
-stamp="$cache/trixie.packages"
+tarball="$cache/trixie-$(printf '%s' "$list" | sha256sum | cut -c1-12).tar"
 (
-    # One maker at a time; a second run waits and then finds the tarball made.
     flock 9
-    if [[ ! -s "$tarball" || "$(cat "$stamp" 2>/dev/null)" != "$list" ]]; then
-        rm -f "$tarball" "$tarball.part"
+    if [[ ! -s "$tarball" ]]; then
+        rm -f "$tarball.part"
         started=$SECONDS
         mmdebstrap --variant=apt --format=tar --include="$list" trixie "$tarball.part" "$mirror" >&2
         mv "$tarball.part" "$tarball"
-        printf '%s' "$list" > "$stamp"
         echo "debian13: chroot made in $((SECONDS - started)) s" >&2
     fi
 ) 9>"$cache/lock"
@@ -115,9 +114,20 @@ case "$mode" in
 esac
 
 # A network namespace of its own: loopback only, so the chroot's servers, displays and
-# buses (abstract sockets included) never meet the machine's.
-unshare --net bash -c '
+# buses (abstract sockets included) never meet the machine's. And a mount namespace whose
+# root is the chroot's (pivot_root rather than chroot): the kernel refuses user namespaces to
+# a chrooted process, and the engine's sandbox, which the tests run as an ordinary user, is
+# made of them.
+unshare --net --mount --fork bash -euo pipefail -c '
     ip link set lo up
-    exec chroot "$1" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root \
+    mount --make-rprivate /
+    mount --rbind "$1" "$1"
+    cd "$1"
+    mkdir -p .host
+    pivot_root . .host
+    umount -l /.host
+    rmdir /.host
+    cd /
+    exec /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root \
         LANG=C.UTF-8 CI="${CI:-}" bash -euo pipefail -c "$2"
 ' debian13 "$chroot_dir" "$steps"
