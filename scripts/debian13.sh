@@ -96,10 +96,13 @@ mount --make-rslave "$chroot_dir/dev"
 mount --rbind /sys "$chroot_dir/sys"
 mount --make-rslave "$chroot_dir/sys"
 
+# Each part says how long it took, for the CI run's account.
 build_steps="
     cd /src
+    part=\$SECONDS
     cmake -S . -B build-in-debian13 -DCMAKE_BUILD_TYPE=Release -DORVANTA_WERROR=ON
     cmake --build build-in-debian13 -j$jobs
+    echo \"debian13: built in \$((SECONDS - part)) s\" >&2
 "
 case "$mode" in
     run) steps="cd /src; $command" ;;
@@ -107,9 +110,15 @@ case "$mode" in
         ctest --test-dir build-in-debian13 --output-on-failure -R 'browser\\.($engine_modules)\$'" ;;
     ci) steps="$build_steps
         status=0
+        part=\$SECONDS
         ctest --test-dir build-in-debian13 --output-on-failure -L unit || status=1
-        ctest --test-dir build-in-debian13 --output-on-failure \
-            -R '^(packaging\\.linux|browser\\.($engine_modules))\$' || status=1
+        echo \"debian13: unit tests in \$((SECONDS - part)) s\" >&2
+        part=\$SECONDS
+        ctest --test-dir build-in-debian13 --output-on-failure -R '^packaging\\.linux\$' || status=1
+        echo \"debian13: package built, checked, installed and removed in \$((SECONDS - part)) s\" >&2
+        part=\$SECONDS
+        ctest --test-dir build-in-debian13 --output-on-failure -R '^browser\\.($engine_modules)\$' || status=1
+        echo \"debian13: browser modules in \$((SECONDS - part)) s\" >&2
         exit \$status" ;;
 esac
 

@@ -26,7 +26,10 @@ if [[ "${ORVANTA_DEBIAN13:-1}" != 0 ]]; then
         echo "Debian 13: building and testing in its chroot beside this run; output in $debian13_log" >&2
         # Below this run's priority: the two share the machine, and this one's browser tests
         # keep their pace.
-        "${as_root[@]}" nice -n 5 "$root/scripts/debian13.sh" > "$debian13_log" 2>&1 </dev/null &
+        ( started=$SECONDS
+          "${as_root[@]}" nice -n 5 "$root/scripts/debian13.sh" </dev/null && code=0 || code=$?
+          echo "debian13: whole part in $((SECONDS - started)) s"
+          exit $code ) > "$debian13_log" 2>&1 &
         debian13_pid=$!
     elif [[ "${CI:-}" == "true" ]]; then
         echo "Debian 13: needs root or sudo without a password, and CI has neither" >&2
