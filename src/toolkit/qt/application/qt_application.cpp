@@ -108,7 +108,7 @@ void QtApplication::open_profile(Result<std::unique_ptr<platform::FileLock>> sto
     // The engine has read its switches with its first profile.
     restore_user_engine_switches();
     profile_->installUrlSchemeHandler(QByteArray::fromStdString(config_.content_scheme),
-                                      new ContentSchemeHandler(config_.policy_text(), profile_));
+                                      new ContentSchemeHandler(config_.policy_text(), config_.content_files, profile_));
 }
 
 // The call channel's transport, and the events it delivers.
