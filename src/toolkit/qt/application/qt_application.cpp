@@ -299,8 +299,9 @@ Status QtApplication::create_window(WindowDescription description) {
     description.init_scripts.insert(
         description.init_scripts.begin(),
         {InitScript{ops::channel_script(), false, InitScript::World::Page},
-         InitScript{ops::channel_world_script(config_.channel_scheme, channel_->hold_key().toStdString()), false,
-                    InitScript::World::Shell}});
+         InitScript{ops::channel_world_script(config_.channel_scheme, channel_->hold_key().toStdString(),
+                                              CHANNEL_CARRIER),
+                    false, InitScript::World::Shell}});
     for (const auto& service : services_) {
         for (std::string_view script : service->page_scripts()) {
             description.init_scripts.push_back(InitScript{std::string(script), true});
