@@ -84,6 +84,13 @@ struct WindowIcon {
     std::vector<std::uint8_t> rgba;
 };
 
+// A file the shell serves itself, at "<content scheme>://localhost<path>".
+struct ContentFile {
+    std::string path;  // from the "/" on
+    std::string media_type;
+    std::string bytes;
+};
+
 struct EmbeddedConfig {
     std::string product_name;
     std::string version;
@@ -99,6 +106,9 @@ struct EmbeddedConfig {
     std::string content_scheme;
     std::string channel_scheme;
     std::string channel_loopback_host;
+    // What the content scheme serves: nothing, as the configuration embeds no front end
+    // (only the test build adds a page, to show what such a page runs under).
+    std::vector<ContentFile> content_files;
     std::vector<std::string> icon_files;  // relative to the configuration's folder
     WindowIcon default_window_icon;       // for every window given no icon of its own
     PluginSettings plugins;

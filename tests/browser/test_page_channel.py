@@ -34,9 +34,19 @@ def outcomes_js(calls):
     }})();"""
 
 
+# The host's bound on a call's body, where the engine carries one.
+MAX_BODY = 16 << 20
+
+
 class ChannelTestCase(StartPageTestCase):
     def call_all(self, calls, host=None):
         return json.loads(self.fx.run_js(outcomes_js(calls), host=host))
+
+    def carries_bodies(self):
+        """Whether this engine's calls carry their arguments in a request body (Qt WebEngine
+        6.7 and later) rather than in their address."""
+        version = self.call_all([["app.toolkit_version", None]])[0]["ok"]
+        return tuple(int(n) for n in re.match(r"Qt WebEngine (\d+)\.(\d+)\.", version).groups()) >= (6, 7)
 
     def go_remote(self, address, host):
         mark = self.fx.mark()
@@ -139,6 +149,8 @@ class OwnPageTest(ChannelTestCase):
         # The request address: base, 32-character token, "/", the encoded operation, "?", the
         # encoded arguments; the engine carries 2 MiB of it. A payload of plain letters is one
         # character a letter, so the call can be made exactly as long as the bound, and one more.
+        if self.carries_bodies():
+            self.skipTest("this engine carries a call's arguments in its body, not in its address")
         with open(os.path.join(os.path.dirname(__file__), "..", "..", "config", "app.json"), encoding="utf-8") as f:
             scheme = json.load(f)["toolkit"]["channelScheme"]
         room = (2 << 20) - len(f"{scheme}://ipc/") - 32 - 2
@@ -170,6 +182,58 @@ class OwnPageTest(ChannelTestCase):
         self.assertEqual(bytes_in["code"], "failed", bytes_in)
         self.assertEqual(bytes_over["code"], "invalid-argument", bytes_over)
         self.assertEqual(after, {"ok": None}, "the document's channel goes on after a refused size")
+
+    def test_a_call_is_carried_up_to_the_largest_body_and_refused_past_it(self):
+        # Where the engine gives the host the body, the arguments' JSON text travels in it as
+        # UTF-8, up to 16 MiB: the page's script refuses a longer call before it sends it, the
+        # host one made by hand. Letters are a byte each, "ş" two.
+        if not self.carries_bodies():
+            self.skipTest("Qt WebEngine before 6.7 gives the host no request body: calls travel in their address")
+        result = json.loads(self.fx.run_js(f"""return (async () => {{
+            const bound = {MAX_BODY}, operation = "event.emit";
+            const args = (payload) => ({{event: "big", payload: payload}});
+            const fits = bound - JSON.stringify(args("")).length;
+            const call = async (operation, args) => {{
+                try {{ return {{ok: await __ovInvoke(operation, args)}}; }}
+                catch (e) {{ return {{code: e.code, message: e.message}}; }}
+            }};
+            const big = (payload) => call(operation, args(payload));
+            // bytes as a JSON array, the form image.from_bytes takes: "255," is 4 bytes a value
+            const bytes = (count) => call("image.from_bytes", {{bytes: new Array(count).fill(255)}});
+            // by hand, as any page can send it, with a token of no document
+            const token = [...crypto.getRandomValues(new Uint8Array(16))].map(b => b.toString(16).padStart(2, '0')).join('');
+            const wire = (body) => fetch('orvanta-ipc://ipc/' + token + '/app.name', {{method: 'POST', body: body}})
+                .then(response => response.json(), () => 'network error');
+            const started = performance.now();
+            const atBound = await big("a".repeat(fits));
+            const took = Math.round(performance.now() - started);
+            return JSON.stringify({{
+                exact: new TextEncoder().encode(JSON.stringify(args("a".repeat(fits)))).length, atBound: atBound,
+                over: [await big("a".repeat(fits + 1)), await big("a".repeat(fits + (1 << 20))),
+                       await big("ş".repeat(fits / 2 + 1))],
+                pastAddress: await big("a".repeat(3 << 20)),
+                bytesIn: await bytes(4194301), bytesOver: await bytes(4194302),
+                byHand: [await wire("a".repeat(bound)), await wire("a".repeat(bound + 1))],
+                after: await big("a"), took: took}});
+        }})();""", timeout=scaled(120)))
+        self.assertEqual(result["exact"], MAX_BODY)
+        self.assertEqual(result["atBound"], {"ok": None}, "a call exactly as large as the bound reaches the host")
+        refusal = "the call needs a request body of {} bytes, more than the 16777216 the shell takes"
+        self.assertEqual(result["over"], [{"code": "invalid-argument", "message": refusal.format(n)}
+                                          for n in (MAX_BODY + 1, MAX_BODY + (1 << 20), MAX_BODY + 2)])
+        self.assertEqual(result["pastAddress"], {"ok": None}, "a call longer than 2 MiB of address now arrives")
+        # 4,194,301 bytes of 255 make 16,777,215 bytes of JSON: they reach the host, which
+        # judges them (they are no image); one more never leaves the page
+        self.assertEqual(result["bytesIn"]["code"], "failed", result["bytesIn"])
+        self.assertEqual(result["bytesOver"], {"code": "invalid-argument", "message": refusal.format(MAX_BODY + 3)})
+        # the host's own bound: at it, a made-up token is judged and refused; past it, the
+        # size is refused before anything else
+        self.assertEqual(result["byHand"], [
+            {"error": {"code": "not-allowed", "message": "not allowed: app.name"}},
+            {"error": {"code": "invalid-argument",
+                       "message": "the call's request body is larger than the 16777216 bytes the shell takes"}}])
+        self.assertEqual(result["after"], {"ok": None}, "the document's channel goes on after a refused size")
+        print(f"\n16 MiB call answered in {result['took']} ms", flush=True)
 
     def test_page_cannot_replace_the_primitive_and_non_request_kinds_are_blocked(self):
         result = json.loads(self.fx.run_js("""return (async () => {
@@ -269,7 +333,7 @@ class RemotePageTest(ChannelTestCase):
     def test_frames_of_other_origins_inside_an_own_page_get_nothing(self):
         # Every frame has the primitive and calls as itself: a player's frame and a sandboxed
         # one are refused, a frame of the application's own origin is own. A request made by
-        # hand carries no document and is refused everywhere.
+        # hand (in the form the engine's calls take) carries no document and is refused everywhere.
         result = json.loads(self.fx.run_js("""return (async () => {
             const probes = {};
             const expected = 3;
@@ -291,7 +355,12 @@ class RemotePageTest(ChannelTestCase):
                     const wire = await new Promise(resolve => {
                         const r = new XMLHttpRequest();
                         r.onload = () => resolve(r.responseText); r.onerror = () => resolve('network error');
-                        r.open('GET', 'orvanta-ipc://ipc/app.name?null'); r.send();
+                        if (BODIES) {
+                            fetch('orvanta-ipc://ipc/app.name', {method: 'POST', body: 'null'})
+                                .then(response => response.text(), () => 'network error').then(resolve);
+                        } else {
+                            r.open('GET', 'orvanta-ipc://ipc/app.name?null'); r.send();
+                        }
                     });
                     parent.postMessage({probe: String(self.origin), primitive: primitive, wire: wire}, '*');
                 })();
@@ -306,7 +375,7 @@ class RemotePageTest(ChannelTestCase):
             document.body.append(player, sandboxed, same);
             await Promise.race([all, new Promise(resolve => setTimeout(resolve, 10000))]);
             return JSON.stringify(probes);
-        })();"""))
+        })();""".replace("BODIES", "true" if self.carries_bodies() else "false")))
         self.assertEqual(sorted(result), ["https://app.orvanta.com", "https://www.youtube-nocookie.com", "null"],
                          result)
         refused = {"error": {"code": "not-allowed", "message": "not allowed: app.name"}}
@@ -447,22 +516,29 @@ class EventTest(ChannelTestCase):
 # A request made by hand in the page's world or in its worker: holds for made-up tokens (one
 # bare as the page's own script sent them before, one with a proof of the right shape), then
 # a call and an events request that name each token.
+def hand_made_holds_js(bodies):
+    """made(): holds and calls by hand with made-up tokens; the calls in the form the engine
+    carries (a POST with the arguments as its body where it carries bodies)."""
+    return "const BODIES = " + ("true" if bodies else "false") + ";" + HAND_MADE_HOLDS_JS
+
+
 HAND_MADE_HOLDS_JS = """
     const fresh = () => [...crypto.getRandomValues(new Uint8Array(16))].map(b => b.toString(16).padStart(2, '0')).join('');
-    const wire = (path) => new Promise(resolve => {
+    const wire = (path, body) => body === undefined ? new Promise(resolve => {
         const request = new XMLHttpRequest();
         request.open('GET', 'orvanta-ipc://ipc/' + path);
         request.onload = () => resolve(request.responseText);
         request.onerror = () => resolve('network error');
         request.send();
-    });
+    }) : fetch('orvanta-ipc://ipc/' + path, {method: 'POST', body: body}).then(r => r.text(), () => 'network error');
+    const call = (token) => BODIES ? wire(token + '/app.name', 'null') : wire(token + '/app.name?null');
     const within = (promise, ms) => Promise.race([promise, new Promise(r => setTimeout(() => r('unanswered'), ms))]);
     const made = async () => {
         const tokens = [fresh(), fresh()];
         const holds = [wire(tokens[0] + '/.hold'), wire(tokens[1] + '/.hold?1.' + '0'.repeat(64))];
         await new Promise(r => setTimeout(r, 300));
         const calls = await Promise.all(tokens.map(async token => ({
-            call: await within(wire(token + '/app.name?null'), 5000),
+            call: await within(call(token), 5000),
             events: await within(wire(token + '/.events'), 5000)})));
         return {holds: await Promise.all(holds.map(h => within(h, 100))), calls: calls};
     };
@@ -483,7 +559,8 @@ class HostilePageTest(ChannelTestCase):
             self.assertEqual(json.loads(call["events"]), self.NOT_OPEN)
 
     def test_hand_made_holds_from_the_page_and_its_worker_open_nothing(self):
-        result = json.loads(self.fx.run_js("return (async () => {" + HAND_MADE_HOLDS_JS + """
+        hand_made = hand_made_holds_js(self.carries_bodies())
+        result = json.loads(self.fx.run_js("return (async () => {" + hand_made + """
             const page = await made();
             const source = `${HAND}; made().then(result => postMessage(result));`;
             const worker = new Worker(URL.createObjectURL(new Blob([source], {type: 'text/javascript'})));
@@ -492,12 +569,42 @@ class HostilePageTest(ChannelTestCase):
                 worker.onerror = e => resolve({error: String(e.message)});
             });
             return JSON.stringify({page: page, worker: fromWorker, still: await window.__ovInvoke('app.name')});
-        })();""".replace("${HAND}", HAND_MADE_HOLDS_JS.replace("`", "\\`"))))
+        })();""".replace("${HAND}", hand_made.replace("`", "\\`"))))
         for where in ("page", "worker"):
             with self.subTest(where=where):
                 self.assertNotIn("error", result[where])
                 self.assert_made_documents_refused(result[where])
         self.assertEqual(result["still"], "Orvanta", "the page's own calls go on")
+
+    def test_a_body_opens_no_door_the_address_kept_shut(self):
+        # Requests by hand in the forms the engine's calls do not take: a POST whose address
+        # carries arguments too, a hold posted with its proof as the body, a call of the other
+        # form; then a posted call from a page of another site. Where the engine gives no body,
+        # the host takes no POST at all.
+        bodies = self.carries_bodies()
+        wire_js = """return (async () => {
+            const token = [...crypto.getRandomValues(new Uint8Array(16))].map(b => b.toString(16).padStart(2, '0')).join('');
+            const wire = (method, path, body) => method === 'GET' ? new Promise(resolve => {
+                const request = new XMLHttpRequest();
+                request.open(method, 'orvanta-ipc://ipc/' + token + '/' + path);
+                request.onload = () => resolve(JSON.parse(request.responseText));
+                request.onerror = () => resolve('network error');
+                request.send();
+            }) : fetch('orvanta-ipc://ipc/' + token + '/' + path, {method: method, body: body})
+                .then(response => response.json(), () => 'network error');
+            return JSON.stringify(await Promise.all(CALLS.map(([method, path, body]) => wire(method, path, body))));
+        })();"""
+        calls = [["POST", "app.name?null", "null"], ["POST", ".hold", "1." + "0" * 64], ["POST", "app.name", "null"]]
+        if bodies:
+            calls.append(["GET", "app.name?null", None])
+        refused = [self.REFUSED, {"error": {"code": "not-allowed", "message": "not allowed: .hold"}}, self.REFUSED,
+                   self.REFUSED] if bodies else ["network error"] * 3
+        self.assertEqual(json.loads(self.fx.run_js(wire_js.replace("CALLS", json.dumps(calls)))), refused)
+        self.go_remote(PRODUCT_PAGE, "orvanta.com")
+        remote = json.loads(self.fx.run_js(wire_js.replace("CALLS", json.dumps([["POST", "app.name", "null"]])),
+                                           host="orvanta.com"))
+        self.assertEqual(remote, [self.REFUSED if bodies else "network error"])
+        self.assertEqual(self.call_all([["app.name", None]], host="orvanta.com")[0]["code"], "not-allowed")
 
     def test_many_documents_meet_the_windows_bound_with_the_documented_error(self):
         # Every frame is a document; a window holds 256 open ones (this page is one of them).

@@ -138,6 +138,14 @@ std::string_view world_transport() {
     request.send();
     return request;
   }
+  // A call with its arguments as the body of a POST: fetch(), as the engine gives a scheme of
+  // its own no body from XMLHttpRequest. The body goes as bytes, with no type of its own, so
+  // that the engine asks the host no CORS question first.
+  function post(document_, path, body, done) {
+    fetch(base + document_ + '/' + path, {method: 'POST', body: body}).then(function (response) {
+      return response.text();
+    }).then(done, function () { done(null); });
+  }
   function answer(id, text) {
     document.dispatchEvent(new CustomEvent(REPLY, {detail: id + ' ' + text}));
   }
@@ -230,16 +238,31 @@ std::string_view world_relay() {
       answer(id, refused(operation));
       return;
     }
-    var name = encodeURIComponent(operation), query = encodeURIComponent(args);
-    if (name.length + query.length > ROOM) {
-      answer(id, JSON.stringify({error: {code: 'invalid-argument', message: 'the call needs a request address of ' +
-          (MAX - ROOM + name.length + query.length) + ' characters, more than the ' + MAX + ' the engine carries'}}));
-      return;
+    var name = encodeURIComponent(operation), query = null, body = null;
+    if (BODY) {
+      body = new TextEncoder().encode(args);
+      if (body.length > BODY) {
+        answer(id, JSON.stringify({error: {code: 'invalid-argument', message: 'the call needs a request body of ' +
+            body.length + ' bytes, more than the ' + BODY + ' the shell takes'}}));
+        return;
+      }
+    } else {
+      query = encodeURIComponent(args);
+      if (name.length + query.length > ROOM) {
+        answer(id, JSON.stringify({error: {code: 'invalid-argument', message: 'the call needs a request address of ' +
+            (MAX - ROOM + name.length + query.length) + ' characters, more than the ' + MAX + ' the engine carries'}}));
+        return;
+      }
     }
     open().then(function (mine) {
-      send(mine, name, query, function (text) {
+      var done = function (text) {
         answer(id, text !== null ? text : JSON.stringify({error: {code: 'failed', message: 'the host did not answer'}}));
-      });
+      };
+      if (body) {
+        post(mine, name, body, done);
+      } else {
+        send(mine, name, query, done);
+      }
     }, function () {
       answer(id, JSON.stringify({error: {code: 'failed', message: 'the channel could not be opened'}}));
     });
@@ -268,12 +291,14 @@ std::string_view world_lifecycle() {
 
 }  // namespace
 
-std::string channel_world_script(std::string_view channel_scheme, std::string_view hold_key) {
+std::string channel_world_script(std::string_view channel_scheme, std::string_view hold_key, CallCarrier carrier) {
+    const std::size_t body = carrier == CallCarrier::Body ? MAX_CALL_BODY : 0;
     std::string script = "(function () {\n  var base = " + json_string_literal(channel_base(channel_scheme)) +
                          ", HOLD = " + json_string_literal(HOLD_REQUEST) +
                          ", EVENTS = " + json_string_literal(EVENTS_REQUEST) +
                          ", KEY = " + json_string_literal(hold_key) + ", MAX = " + std::to_string(MAX_CALL_ADDRESS) +
-                         ", ROOM = " + std::to_string(call_room(channel_scheme)) + ";\n" + event_names();
+                         ", ROOM = " + std::to_string(call_room(channel_scheme)) +
+                         ", BODY = " + std::to_string(body) + ";\n" + event_names();
     script.append(world_state());
     script.append(world_proof());
     script.append(world_transport());

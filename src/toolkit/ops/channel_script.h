@@ -6,8 +6,10 @@
 //   returns a Promise and hands the call to the shell's world;
 // - in a script world of the shell's own, which the page's scripts cannot reach, the
 //   document's token (random, made when the document is created) and the requests that carry
-//   calls to the host: "<scheme>://ipc/<token>/<operation>?<arguments>", the operation and the
-//   JSON arguments percent-encoded (Qt 6.4 gives scheme handlers no request body). The first
+//   calls to the host: "<scheme>://ipc/<token>/<operation>", the operation percent-encoded,
+//   and the JSON arguments either percent-encoded after a "?" in the same address (Qt before
+//   6.7 gives scheme handlers no request body) or as the UTF-8 body of a fetch() POST; the host
+//   says which when it makes the script, never the page. The first
 //   call opens the document with a hold, a request the host keeps open for as long as the
 //   document lives; a second one, answered whenever events are waiting, brings the
 //   document's events. A hold carries "<serial>.<proof>": the proof is the HMAC-SHA-256 of
@@ -44,10 +46,25 @@ inline constexpr std::size_t MAX_CALL_ADDRESS = std::size_t{2} << 20;
 // needs more, as invalid-argument, before it opens anything.
 std::size_t call_room(std::string_view channel_scheme);
 
+// Where a call's arguments travel: in its address, or in the body of a POST to it.
+enum class CallCarrier { Address, Body };
+
+// The most bytes of arguments the host takes in a call's body: the shell's world refuses a
+// call that needs more, as the host does with a request made by hand, as invalid-argument.
+// What one call may make the host hold at once; the calls waiting for their hold together
+// have room for two (32 MiB).
+inline constexpr std::size_t MAX_CALL_BODY = std::size_t{16} << 20;
+
+// The host's refusal of a body over MAX_CALL_BODY (a request made by hand: the script
+// refuses such a call before it sends it, giving its size).
+inline constexpr std::string_view BODY_REFUSAL_MESSAGE =
+    "the call's request body is larger than the 16777216 bytes the shell takes";
+
 // The page world's script: the primitive.
 std::string channel_script();
 
-// The shell world's script: the token and the requests; hold_key proves its holds.
-std::string channel_world_script(std::string_view channel_scheme, std::string_view hold_key);
+// The shell world's script: the token and the requests; hold_key proves its holds, and the
+// carrier is the one the host reads the arguments from.
+std::string channel_world_script(std::string_view channel_scheme, std::string_view hold_key, CallCarrier carrier);
 
 }  // namespace orvanta::toolkit::ops

@@ -36,7 +36,18 @@ class DevTools:
             raise RuntimeError(json.dumps(reply["exceptionDetails"]))
         return reply["result"].get("value")
 
-    def _call(self, ws_url, method, params, timeout):
+    def evaluate_watching(self, page, domain, expression, timeout=10):
+        """Turns on a domain of events ("Network"), runs expression as evaluate does and returns
+        (its value, the domain's events that came meanwhile as {method, params})."""
+        events = []
+        reply = self._call(page["webSocketDebuggerUrl"], "Runtime.evaluate", {
+            "expression": expression, "awaitPromise": True, "returnByValue": True}, timeout,
+            before=(f"{domain}.enable", {}), events=events)
+        if "exceptionDetails" in reply:
+            raise RuntimeError(json.dumps(reply["exceptionDetails"]))
+        return reply["result"].get("value"), events
+
+    def _call(self, ws_url, method, params, timeout, before=None, events=None):
         address = urllib.parse.urlparse(ws_url)
         with socket.create_connection((address.hostname, address.port), timeout=timeout) as sock:
             key = base64.b64encode(os.urandom(16)).decode()
@@ -51,9 +62,16 @@ class DevTools:
                 head += chunk
             if b" 101 " not in head.split(b"\r\n", 1)[0]:
                 raise ConnectionError(head.decode(errors="replace"))
+            if before:
+                # a command whose answer is awaited first, such as the enabling of events
+                self._send(sock, json.dumps({"id": 0, "method": before[0], "params": before[1]}).encode())
+                while json.loads(self._receive(sock)).get("id") != 0:
+                    pass
             self._send(sock, json.dumps({"id": 1, "method": method, "params": params}).encode())
             while True:
                 message = json.loads(self._receive(sock))
+                if "method" in message and events is not None:
+                    events.append({"method": message["method"], "params": message.get("params", {})})
                 if message.get("id") == 1:
                     if "error" in message:
                         raise RuntimeError(json.dumps(message["error"]))

@@ -108,7 +108,7 @@ void QtApplication::open_profile(Result<std::unique_ptr<platform::FileLock>> sto
     // The engine has read its switches with its first profile.
     restore_user_engine_switches();
     profile_->installUrlSchemeHandler(QByteArray::fromStdString(config_.content_scheme),
-                                      new ContentSchemeHandler(config_.policy_text(), profile_));
+                                      new ContentSchemeHandler(config_.policy_text(), config_.content_files, profile_));
 }
 
 // The call channel's transport, and the events it delivers.
@@ -299,8 +299,9 @@ Status QtApplication::create_window(WindowDescription description) {
     description.init_scripts.insert(
         description.init_scripts.begin(),
         {InitScript{ops::channel_script(), false, InitScript::World::Page},
-         InitScript{ops::channel_world_script(config_.channel_scheme, channel_->hold_key().toStdString()), false,
-                    InitScript::World::Shell}});
+         InitScript{ops::channel_world_script(config_.channel_scheme, channel_->hold_key().toStdString(),
+                                              CHANNEL_CARRIER),
+                    false, InitScript::World::Shell}});
     for (const auto& service : services_) {
         for (std::string_view script : service->page_scripts()) {
             description.init_scripts.push_back(InitScript{std::string(script), true});

@@ -1,6 +1,7 @@
 #include "toolkit/qt/channel/page_channel.h"
 
 #include <QBuffer>
+#include <QIODevice>
 #include <QCryptographicHash>
 #include <QMap>
 #include <QMessageAuthenticationCode>
@@ -9,6 +10,7 @@
 #include <QWebEngineUrlRequestJob>
 #include <QWebEngineUrlScheme>
 #include <algorithm>
+#include <memory>
 
 #include "toolkit/ops/channel_script.h"
 #include "toolkit/ops/page_calls.h"
@@ -51,6 +53,26 @@ bool same_bytes(const QByteArray& a, const QByteArray& b) {
     return differ == 0;
 }
 
+// The arguments in the body of a call, when there are at most MAX_CALL_BODY bytes of them.
+// Qt's body device (6.7, 6.8) takes up to the size asked for from each part of the body,
+// however much it has given already, and copies a part of bytes from its start at every
+// read: one read of one byte more than the bound, into room for twice that, gives a body of
+// at most the bound whole and shows a larger one, and cannot write past the room.
+bool read_body([[maybe_unused]] QWebEngineUrlRequestJob* job, [[maybe_unused]] std::string* args) {
+#if QT_VERSION >= QT_VERSION_CHECK(6, 7, 0)
+    QIODevice* body = job->requestBody();
+    if (!body) return true;
+    if (!body->isOpen() && !body->open(QIODevice::ReadOnly)) return true;
+    constexpr qint64 asked = static_cast<qint64>(ops::MAX_CALL_BODY) + 1;
+    // Left uninitialised: only the pages the read touches are ever made.
+    const std::unique_ptr<char[]> room(new char[2 * static_cast<std::size_t>(asked)]);
+    const qint64 got = body->read(room.get(), asked);
+    if (got > static_cast<qint64>(ops::MAX_CALL_BODY)) return false;
+    if (got > 0) args->assign(room.get(), static_cast<std::size_t>(got));
+#endif
+    return true;
+}
+
 std::string events_reply(const std::vector<std::string>& details) {
     std::string text = R"({"result":[)";
     for (std::size_t i = 0; i < details.size(); ++i) {
@@ -65,8 +87,14 @@ std::string events_reply(const std::vector<std::string>& details) {
 void register_channel_scheme(const std::string& name) {
     QWebEngineUrlScheme scheme(QByteArray::fromStdString(name));
     scheme.setSyntax(QWebEngineUrlScheme::Syntax::Host);
-    // Secure, so that https pages may call it; CORS-enabled, so that XMLHttpRequest may.
-    scheme.setFlags(QWebEngineUrlScheme::SecureScheme | QWebEngineUrlScheme::CorsEnabled);
+    // Secure, so that https pages may call it; CORS-enabled, so that XMLHttpRequest may. The
+    // engine sends a request body to a scheme of its own only from fetch(), and fetch() only
+    // to a scheme that allows it (XMLHttpRequest drops the body of any request but http's).
+    QWebEngineUrlScheme::Flags flags = QWebEngineUrlScheme::SecureScheme | QWebEngineUrlScheme::CorsEnabled;
+#if QT_VERSION >= QT_VERSION_CHECK(6, 7, 0)
+    flags |= QWebEngineUrlScheme::FetchApiAllowed;
+#endif
+    scheme.setFlags(flags);
     QWebEngineUrlScheme::registerScheme(scheme);
 }
 
@@ -114,9 +142,13 @@ void ChannelSchemeHandler::detach() {
 }
 
 void ChannelSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job) {
-    // "<scheme>://ipc/<token>/<operation>?<arguments>", the last two percent-encoded.
+    // "<scheme>://ipc/<token>/<operation>?<arguments>", the last two percent-encoded; where
+    // the engine gives the body, a call is a POST of "<scheme>://ipc/<token>/<operation>"
+    // with the arguments as its body, and only the transport's own requests are GETs.
     const QUrl url = job->requestUrl();
-    if (!attached_ || job->requestMethod() != "GET" || url.host() != QLatin1String(ops::CHANNEL_HOST.data())) {
+    const QByteArray method = job->requestMethod();
+    const bool posted = CHANNEL_CARRIER == ops::CallCarrier::Body && method == "POST";
+    if (!attached_ || (method != "GET" && !posted) || url.host() != QLatin1String(ops::CHANNEL_HOST.data())) {
         job->fail(QWebEngineUrlRequestJob::RequestDenied);
         return;
     }
@@ -131,7 +163,28 @@ void ChannelSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job) {
     } else {
         request.operation = QByteArray::fromPercentEncoding(path.mid(1)).toStdString();
     }
-    request.args = QByteArray::fromPercentEncoding(url.query(QUrl::FullyEncoded).toLatin1()).toStdString();
+    // Each request has one form, the one the script uses: a call in the other form, or with
+    // arguments both in its address and in its body, is no call of the shell's script.
+    const bool transport = request.operation == ops::HOLD_REQUEST || request.operation == ops::EVENTS_REQUEST;
+    const bool in_body = CHANNEL_CARRIER == ops::CallCarrier::Body && !transport;
+    if (posted != in_body || (posted && url.hasQuery())) {
+        reply(job, host_.refuse(request));
+        return;
+    }
+    if (posted) {
+        // Only a caller that may have a document here gets its body read at all.
+        if (!host_.admit(request)) {
+            reply(job, host_.refuse(request));
+            return;
+        }
+        if (!read_body(job, &request.args)) {
+            reply(job, ops::encode_reply(ops::CallError{std::string(ops::INVALID_ARGUMENT),
+                                                        std::string(ops::BODY_REFUSAL_MESSAGE)}));
+            return;
+        }
+    } else {
+        request.args = QByteArray::fromPercentEncoding(url.query(QUrl::FullyEncoded).toLatin1()).toStdString();
+    }
 
     if (request.operation == ops::HOLD_REQUEST) {
         hold(job, std::move(request));

@@ -21,7 +21,10 @@
 #include <string>
 #include <vector>
 
+#include <QtGlobal>
+
 #include "common/result.h"
+#include "toolkit/ops/channel_script.h"
 #include "toolkit/ops/documents.h"
 
 class QWebEngineUrlRequestJob;
@@ -32,6 +35,14 @@ namespace orvanta::toolkit::qt {
 void register_channel_scheme(const std::string& name);
 
 inline constexpr char CHANNEL_WINDOW_HEADER[] = "X-Orvanta-Window";
+
+// Where this engine's calls carry their arguments, as the shell world's script is told: Qt
+// 6.7 gives a scheme handler the request body; before it, only the address reaches it.
+#if QT_VERSION >= QT_VERSION_CHECK(6, 7, 0)
+inline constexpr ops::CallCarrier CHANNEL_CARRIER = ops::CallCarrier::Body;
+#else
+inline constexpr ops::CallCarrier CHANNEL_CARRIER = ops::CallCarrier::Address;
+#endif
 
 // A fresh random secret per window: pages never see it.
 QByteArray make_window_secret();
