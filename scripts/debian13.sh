@@ -71,6 +71,11 @@ tarball="$cache/trixie-$(printf '%s' "$list" | sha256sum | cut -c1-12).tar"
     fi
 ) 9>"$cache/lock"
 
+# One run at a time per chroot: a second run from the same checkout waits for the first.
+mkdir -p "$(dirname "$chroot_dir")"
+exec 8>"$chroot_dir.lock"
+flock 8
+
 source_dir="$chroot_dir/src"
 cleanup() {
     for mounted in "$source_dir" "$chroot_dir/sys" "$chroot_dir/dev" "$chroot_dir/proc"; do
