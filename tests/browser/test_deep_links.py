@@ -3,6 +3,7 @@ the start page and then the link's route below the application's origin. Whateve
 link holds, the engine is never sent to another host and nothing is handed to another
 program."""
 
+import re
 import time
 import unittest
 
@@ -66,20 +67,32 @@ class DeepLinkRouteTest(DeepLinkTestCase):
 
 
 class ExactRouteTest(DeepLinkTestCase):
+    def chromium_major(self):
+        """The major version of the engine's Chromium, as its user agent names it."""
+        self.fx.launch()
+        self.assertIsNotNone(self.fx.wait_for_report("load"), "the start page never loaded")
+        agent = self.fx.run_js("return navigator.userAgent")
+        match = re.search(r" Chrome/(\d+)\.", agent)
+        self.assertIsNotNone(match, agent)
+        return int(match.group(1))
+
     def test_the_route_reaches_the_server_as_the_url_standard_writes_it(self):
         cases = [
             # link, the request of its route
             # characters QUrl's strict mode rejects and its encoded form escapes
             ("orvanta://projeler/42?filter=a|b&q={x}", "/projeler/42?filter=a|b&q={x}"),
             # escapes of unreserved characters, which QUrl would decode: the query keeps its
-            # %41; in the path the engine's own parser decodes %7E (Chromium's path
-            # canonicalisation decodes escaped unreserved characters, equivalent by RFC 3986)
-            ("orvanta://projeler/%7Ex?s=%41", "/projeler/~x?s=%41"),
+            # %41; in the path Chromium 102's own parser decodes %7E (escaped unreserved
+            # characters, equivalent by RFC 3986), while Chromium 122 keeps it, as the URL
+            # Standard does (the engine's major version is filled in below)
+            ("orvanta://projeler/%7Ex?s=%41", {102: "/projeler/~x?s=%41", 122: "/projeler/%7Ex?s=%41"}),
             # "^" is escaped in a path by the URL Standard itself
             ("orvanta://projeler/a^b", "/projeler/a%5Eb"),
         ]
         for link, route in cases:
             with self.subTest(link=link):
+                if isinstance(route, dict):
+                    route = route[self.chromium_major()]
                 mark = self.fx.mark()
                 self.launch_and_wait_for(link, ORIGIN + route)
                 documents = [r["path"] for r in self.fx.navigations(APP, after=mark)]

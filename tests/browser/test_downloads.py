@@ -83,8 +83,10 @@ class PageDownloadTest(ShellTestCase):
         self.assertEqual(len(self.fx.recorded_reveals()), 2)
         self.assertEqual(self.fx.desktop.downloaded_files(), ["dl-blob.bin", "dl-data.txt"])
         # neither address goes over the network, and nothing is handed to another program
+        # (the engine's own request for the page's icon may come this late: Chromium 122's
+        # did, after the first click)
         self.assertEqual([r["path"] for r in self.fx.requests(after=mark)
-                          if not r["path"].startswith("/__")], [])
+                          if not r["path"].startswith("/__") and r["path"] != "/favicon.ico"], [])
         self.assertEqual(self.fx.recorded_opens(), [])
         self.assertEqual(self.fx.diagnostic_lines(), [])
         self.assertEqual(self.fx.run_js("return location.href"), f"https://{APP}{PAGE}")

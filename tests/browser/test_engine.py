@@ -86,6 +86,11 @@ class UnclosedQuoteTest(SiteIsolationTest):
 
     test_the_application_page_alone_has_one_renderer = None
 
+    def open_start_page(self, env=None):
+        # The engine lists its switches in its context's log, at the info level up to 6.4
+        # and at the debug level from 6.8.
+        super().open_start_page(env={**(env or {}), "QT_LOGGING_RULES": "qt.webenginecontext.debug=true"})
+
     def test_each_video_player_frame_runs_in_a_renderer_of_its_own(self):
         super().test_each_video_player_frame_runs_in_a_renderer_of_its_own()
         switches = [line.split("*", 1)[1].strip() for line in self.fx.stderr_text().splitlines()

@@ -329,7 +329,7 @@ class ShellFixture:
         """Under Wayland: the id of the main window's xdg_toplevel, from the shell's protocol
         trace, once the shell has answered a configure of the compositor's (it is shown)."""
         trace = self.shell.stderr_text() if self.shell else ""
-        if "xdg_surface@" not in trace or ".ack_configure(" not in trace:
+        if not requests(trace, "xdg_surface", "ack_configure"):
             return None
         return toplevel_titled(trace, WINDOW_TITLE)
 

@@ -76,7 +76,11 @@ class HeadlessWeston:
 
 
 # One request of the trace: "[1234.567]  -> xdg_toplevel@21.set_app_id("app.orvanta.desktop")"
-_REQUEST = re.compile(r"^\[\s*[\d.]+\]\s+->\s+(\w+)@(\d+)\.(\w+)\((.*)\)\s*$")
+# (libwayland 1.21, Debian 12), or "[1234.567] {Default Queue}  -> xdg_toplevel#21.set_app_id(...)"
+# (1.23, Debian 13: the event queue's name, and "#" before an object's id).
+_REQUEST = re.compile(r"^\[\s*[\d.]+\]\s+(?:\{[^}]*\}\s+)?->\s+(\w+)[@#](\d+)\.(\w+)\((.*)\)\s*$")
+# An object in the trace: "xdg_surface@20" or "xdg_surface#20"
+OBJECT_ID = r"[@#](\d+)"
 
 
 def requests(trace, interface=None, name=None):
@@ -95,7 +99,7 @@ def int_arguments(text):
 
 def new_objects(trace, interface):
     """Ids of the objects of that interface the client created, in order."""
-    pattern = re.compile(r"new id " + re.escape(interface) + r"@(\d+)")
+    pattern = re.compile(r"new id " + re.escape(interface) + OBJECT_ID)
     return [int(m.group(1)) for r in requests(trace) for m in [pattern.search(r[3])] if m]
 
 

@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <QWebEngineProfile>
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <utility>
 
@@ -285,6 +286,15 @@ void QtApplication::end_without_display() {
     }
     delete profile_;
     profile_ = nullptr;
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+    // The rest of the exit is Qt's and the engine's own teardown, which on 6.8 without a
+    // display ends in a segmentation fault (status -11). The process ends here instead, with
+    // the status of the exit that brought it here: only Qt's display connection ends the
+    // process with exit() while the event loop runs, and it uses 1. The local storage is
+    // kept on 6.8 so (measured); 6.4 writes it only in that teardown, which it survives.
+    std::fflush(nullptr);
+    std::_Exit(1);
+#endif
 }
 
 Status QtApplication::create_window(WindowDescription description) {

@@ -52,7 +52,8 @@ public:
 
     int run() override;
     // Ends the pages, the profile and the engine while the process exits from inside the
-    // event loop, as it does when the display's connection breaks.
+    // event loop, as it does when the display's connection breaks; on Qt 6.8 it then ends
+    // the process at once, with that exit's status 1.
     void end_without_display();
 
     const config::EmbeddedConfig& config() const override { return config_; }

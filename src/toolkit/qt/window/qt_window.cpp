@@ -19,6 +19,7 @@
 #include <QScreen>
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "common/json_string.h"
 #include "toolkit/ops/init_scripts.h"
@@ -424,8 +425,8 @@ QtWindow::QtWindow(WindowDescription description, QWebEngineProfile* profile)
     window->resize(fit.inner.width, fit.inner.height);
     // The Start URL is the origin and a fixed path: QUrl carries it unchanged. Should it
     // not, the engine's error page is better than a window that silently stays blank.
-    page_->load(exact_qurl(description.initial_url)
-                    .value_or(QUrl::fromEncoded(QByteArray::fromStdString(description.initial_url.href()))));
+    first_page_ = exact_qurl(description.initial_url)
+                      .value_or(QUrl::fromEncoded(QByteArray::fromStdString(description.initial_url.href())));
 }
 
 // The page's signals, each turned into the window's hook or the view's own handling.
@@ -476,7 +477,15 @@ void QtWindow::connect_page_hooks() {
 }
 
 void QtWindow::show() {
-    if (window_) window_->show();
+    if (!window_) return;
+    window_->show();
+    // The first page starts once the window is shown at its final size, menu bar included.
+    // A view resized while hidden keeps that size from Qt WebEngine 6.8 until it is shown, so
+    // a page started earlier there is laid out first at the size the view had when the page
+    // began (seen: 1264x752 and then 1264x733 at a scale of 1.5 on a small screen, each start);
+    // 6.4 took the hidden view's new size at once. Showing first also keeps the tens of
+    // milliseconds that mapping costs the main thread before the engine's navigation steps.
+    if (first_page_) page_->load(*std::exchange(first_page_, std::nullopt));
 }
 
 QtWindow::~QtWindow() {

@@ -110,7 +110,7 @@ public:
     bool has_own_menu() const { return has_menu_; }
     // Puts the menu bar on the window, keeping the web view's area at its inner size.
     void set_menu_bar(class QMenuBar* bar);
-    // A new window starts loading its page at once but is not mapped until this is called.
+    // Maps the window; a new window's first page starts loading here, at the window's final size.
     void show();
 
 private:
@@ -124,6 +124,8 @@ private:
     std::unique_ptr<QtWebView> webview_;
     class DownloadStrip* download_strip_ = nullptr;
     bool has_menu_ = false;
+    // The page the window opens with, until the window is first shown.
+    std::optional<QUrl> first_page_;
 
     // A page element in full screen (the page asked); the window's state before it, to go
     // back to. The menu's own full screen is the window's, and stays when the element leaves.
