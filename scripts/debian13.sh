@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # Builds and tests the shell for Debian 13 (Qt 6.8), in a Debian 13 chroot made with
 # mmdebstrap from Debian's mirror: the build with warnings as errors, the unit tests, the
-# browser modules that depend most on the engine, and the Debian package (built, checked
-# with lintian, installed and removed). The chroot is made once and kept as a tarball in a
+# browser tests, and the Debian package (built, checked with lintian, installed and
+# removed). The browser tests are all of them (X and Wayland) on a machine of 8 cores or
+# more, where they run beside this machine's own without crowding them; on a smaller one,
+# the modules that depend most on the engine (ORVANTA_DEBIAN13_BROWSER=all or engine
+# chooses). The chroot is made once and kept as a tarball in a
 # cache folder (about a minute to make on a 15-core machine with a near mirror, 2.1 GB;
 # seconds to unpack); a new package list makes it again. Needs root: it mounts /proc, /dev,
 # /sys and this checkout into the chroot, which runs in a network namespace of its own with
@@ -29,6 +32,17 @@ jobs="${ORVANTA_JOBS:-$(nproc)}"
 # The browser modules that depend most on the engine, and the Debian package's own test.
 engine_modules='startup|engine|engine_version|navigation|page_channel|page_resources|habits|sandbox'
 mode=ci
+suite="${ORVANTA_DEBIAN13_BROWSER:-}"
+if [[ -z "$suite" ]]; then
+    if (($(nproc) >= 8)); then suite=all; else suite=engine; fi
+fi
+case "$suite" in
+    all) browser_tests='browser\.'
+         browser_label="all browser tests" ;;
+    engine) browser_tests="browser\\.($engine_modules)\$"
+         browser_label="the engine's browser modules" ;;
+    *) echo "ORVANTA_DEBIAN13_BROWSER is all or engine, not $suite" >&2; exit 2 ;;
+esac
 command=""
 case "${1:-}" in
     "") ;;
@@ -122,8 +136,9 @@ case "$mode" in
         ctest --test-dir build-in-debian13 --output-on-failure -R '^packaging\\.linux\$' || status=1
         echo \"debian13: package built, checked, installed and removed in \$((SECONDS - part)) s\" >&2
         part=\$SECONDS
-        ctest --test-dir build-in-debian13 --output-on-failure -R '^browser\\.($engine_modules)\$' || status=1
-        echo \"debian13: browser modules in \$((SECONDS - part)) s\" >&2
+        # -FS: the package made above is the one the desktop entry's test starts
+        ctest --test-dir build-in-debian13 --output-on-failure -FS orvanta_deb -R '^$browser_tests' || status=1
+        echo \"debian13: $browser_label in \$((SECONDS - part)) s\" >&2
         exit \$status" ;;
 esac
 
