@@ -29,6 +29,10 @@ TRIES = 10
 # How long a focus that moved is watched for a move back that must not come: the menu bar
 # used to lose the focus to the page 10-190 ms after a lone Alt.
 SETTLE_SECONDS = 0.5
+# How long the page is busy when Alt goes down, one value a try: the engine's copy of the key
+# comes back that much later, and the menu bar once took a copy that came back after the
+# user's release for another press (here at about 16 ms).
+PAGE_BUSY_MS = tuple(range(0, 4 * TRIES, 4))
 FULLSCREEN_NOTICE = "Press Esc to leave full screen"
 
 
@@ -131,14 +135,17 @@ class MenuBarKeysTest(KeyboardTestCase):
         # the access key underlines a letter; the name stays the menu's words
         self.assertEqual(tuple(label for label, _, _ in a11y.menu_bar()), MENUS)
 
-    @unittest.skip("Alt and a letter does not yet open its menu every time while the accessibility "
-                   "bridge runs: one CI-like run of five menus missed one (README, Accessibility); "
-                   "kept to measure a fix")
+    def page_busy_on_alt(self, ms):
+        self.fx.run_js(f"window.altBusyMs = {ms}; return 1")
+
     def test_alt_and_a_letter_opens_each_menu(self):
         a11y = self.launch_accessible()
         bar = a11y.menu_bar()
-        for letter, (label, _, popup) in zip("ofevh", bar):
-            with self.subTest(menu=label):
+        # each menu twice, with the page busier at each try
+        for attempt, busy in enumerate(PAGE_BUSY_MS):
+            letter, (label, _, popup) = "ofevh"[attempt % 5], bar[attempt % 5]
+            with self.subTest(menu=label, page_busy_ms=busy):
+                self.page_busy_on_alt(busy)
                 self.fx.press_keys(f"alt+{letter}")
                 self.assertTrue(wait_until(lambda: a11y.has_state(popup, STATE_SHOWING),
                                            scaled(10), interval=0.1), f"Alt+{letter} did not open {label}")
@@ -158,13 +165,12 @@ class MenuBarKeysTest(KeyboardTestCase):
                 self.assertTrue(a11y.has_state(first, STATE_SHOWING), "the menu closed again")
                 self.close_menu(a11y, first)
 
-    @unittest.skip("a lone Alt does not yet keep the focus in the menu bar every time: the page "
-                   "takes it back now and then (README, Accessibility); kept to measure a fix")
     def test_a_lone_alt_moves_the_focus_to_the_menu_bar_and_back_every_time(self):
         a11y = self.launch_accessible()
         bar = self.bar(a11y)
-        for leave in ["alt", "Escape"] * (TRIES // 2):
-            with self.subTest(leave=leave):
+        for leave, busy in zip(["alt", "Escape"] * (TRIES // 2), PAGE_BUSY_MS):
+            with self.subTest(leave=leave, page_busy_ms=busy):
+                self.page_busy_on_alt(busy)
                 self.fx.press_keys("alt")
                 self.assertTrue(wait_until(lambda: a11y.has_state(bar, STATE_FOCUSED), scaled(10),
                                            interval=0.05), "Alt did not move the focus to the menu bar")
