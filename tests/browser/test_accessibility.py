@@ -4,6 +4,7 @@ an assistive technology is active (read over AT-SPI, as a screen reader reads it
 bar from the keyboard (F10, a lone Alt, access keys), and full screen left with Escape and F11
 however it was entered."""
 
+import re
 import time
 import unittest
 
@@ -34,6 +35,15 @@ SETTLE_SECONDS = 0.5
 # user's release for another press (here at about 16 ms).
 PAGE_BUSY_MS = tuple(range(0, 4 * TRIES, 4))
 FULLSCREEN_NOTICE = "Press Esc to leave full screen"
+
+
+def engine_version(fx):
+    """(major, minor) of the Qt WebEngine the shell runs, from its user agent."""
+    agent = fx.run_js("return navigator.userAgent")
+    found = re.search(r"QtWebEngine/(\d+)\.(\d+)", agent)
+    if not found:
+        raise LookupError(f"no Qt WebEngine version in the user agent {agent!r}")
+    return int(found.group(1)), int(found.group(2))
 
 
 def page_objects(a11y):
@@ -88,6 +98,21 @@ class EngineAccessibilityTest(ShellTestCase):
             with self.subTest(switch=switch):
                 self.launcher.status = {"IsEnabled": False, "ScreenReaderEnabled": False, switch: True}
                 self.assert_page_in_tree(self.launch_reader())
+
+    def test_the_page_is_in_the_tree_when_an_assistive_technology_starts_later(self):
+        for switch in ("ScreenReaderEnabled", "IsEnabled"):
+            with self.subTest(switch=switch):
+                self.launcher.status = {"IsEnabled": False, "ScreenReaderEnabled": False}
+                mark = self.fx.mark()
+                self.fx.launch()
+                self.assertIsNotNone(self.fx.wait_for_report("load", after=mark), "the page did not load")
+                if engine_version(self.fx) < (6, 8):
+                    self.skipTest("Qt 6.4's accessibility bridge reads the desktop's switches only at "
+                                  "start (README, Accessibility); Qt 6.8's follows them")
+                self.launcher.set(**{switch: True})
+                a11y = ShellAccessibility(self.fx.bus.address, self.fx.shell.pid, scaled(20))
+                self.addCleanup(a11y.close)
+                self.assert_page_in_tree(a11y)
 
 
 class KeyboardTestCase(ShellTestCase):
