@@ -4,6 +4,7 @@ an assistive technology is active (read over AT-SPI, as a screen reader reads it
 bar from the keyboard (F10, a lone Alt, access keys), and full screen left with Escape and F11
 however it was entered."""
 
+import re
 import time
 import unittest
 
@@ -29,7 +30,20 @@ TRIES = 10
 # How long a focus that moved is watched for a move back that must not come: the menu bar
 # used to lose the focus to the page 10-190 ms after a lone Alt.
 SETTLE_SECONDS = 0.5
+# How long the page is busy when Alt goes down, one value a try: the engine's copy of the key
+# comes back that much later, and the menu bar once took a copy that came back after the
+# user's release for another press (here at about 16 ms).
+PAGE_BUSY_MS = tuple(range(0, 4 * TRIES, 4))
 FULLSCREEN_NOTICE = "Press Esc to leave full screen"
+
+
+def engine_version(fx):
+    """(major, minor) of the Qt WebEngine the shell runs, from its user agent."""
+    agent = fx.run_js("return navigator.userAgent")
+    found = re.search(r"QtWebEngine/(\d+)\.(\d+)", agent)
+    if not found:
+        raise LookupError(f"no Qt WebEngine version in the user agent {agent!r}")
+    return int(found.group(1)), int(found.group(2))
 
 
 def page_objects(a11y):
@@ -85,6 +99,21 @@ class EngineAccessibilityTest(ShellTestCase):
                 self.launcher.status = {"IsEnabled": False, "ScreenReaderEnabled": False, switch: True}
                 self.assert_page_in_tree(self.launch_reader())
 
+    def test_the_page_is_in_the_tree_when_an_assistive_technology_starts_later(self):
+        for switch in ("ScreenReaderEnabled", "IsEnabled"):
+            with self.subTest(switch=switch):
+                self.launcher.status = {"IsEnabled": False, "ScreenReaderEnabled": False}
+                mark = self.fx.mark()
+                self.fx.launch()
+                self.assertIsNotNone(self.fx.wait_for_report("load", after=mark), "the page did not load")
+                if engine_version(self.fx) < (6, 8):
+                    self.skipTest("Qt 6.4's accessibility bridge reads the desktop's switches only at "
+                                  "start (README, Accessibility); Qt 6.8's follows them")
+                self.launcher.set(**{switch: True})
+                a11y = ShellAccessibility(self.fx.bus.address, self.fx.shell.pid, scaled(20))
+                self.addCleanup(a11y.close)
+                self.assert_page_in_tree(a11y)
+
 
 class KeyboardTestCase(ShellTestCase):
     """The shell on the keys page with Qt's accessibility on, and its menu bar read from the
@@ -131,14 +160,17 @@ class MenuBarKeysTest(KeyboardTestCase):
         # the access key underlines a letter; the name stays the menu's words
         self.assertEqual(tuple(label for label, _, _ in a11y.menu_bar()), MENUS)
 
-    @unittest.skip("Alt and a letter does not yet open its menu every time while the accessibility "
-                   "bridge runs: one CI-like run of five menus missed one (README, Accessibility); "
-                   "kept to measure a fix")
+    def page_busy_on_alt(self, ms):
+        self.fx.run_js(f"window.altBusyMs = {ms}; return 1")
+
     def test_alt_and_a_letter_opens_each_menu(self):
         a11y = self.launch_accessible()
         bar = a11y.menu_bar()
-        for letter, (label, _, popup) in zip("ofevh", bar):
-            with self.subTest(menu=label):
+        # each menu twice, with the page busier at each try
+        for attempt, busy in enumerate(PAGE_BUSY_MS):
+            letter, (label, _, popup) = "ofevh"[attempt % 5], bar[attempt % 5]
+            with self.subTest(menu=label, page_busy_ms=busy):
+                self.page_busy_on_alt(busy)
                 self.fx.press_keys(f"alt+{letter}")
                 self.assertTrue(wait_until(lambda: a11y.has_state(popup, STATE_SHOWING),
                                            scaled(10), interval=0.1), f"Alt+{letter} did not open {label}")
@@ -158,13 +190,12 @@ class MenuBarKeysTest(KeyboardTestCase):
                 self.assertTrue(a11y.has_state(first, STATE_SHOWING), "the menu closed again")
                 self.close_menu(a11y, first)
 
-    @unittest.skip("a lone Alt does not yet keep the focus in the menu bar every time: the page "
-                   "takes it back now and then (README, Accessibility); kept to measure a fix")
     def test_a_lone_alt_moves_the_focus_to_the_menu_bar_and_back_every_time(self):
         a11y = self.launch_accessible()
         bar = self.bar(a11y)
-        for leave in ["alt", "Escape"] * (TRIES // 2):
-            with self.subTest(leave=leave):
+        for leave, busy in zip(["alt", "Escape"] * (TRIES // 2), PAGE_BUSY_MS):
+            with self.subTest(leave=leave, page_busy_ms=busy):
+                self.page_busy_on_alt(busy)
                 self.fx.press_keys("alt")
                 self.assertTrue(wait_until(lambda: a11y.has_state(bar, STATE_FOCUSED), scaled(10),
                                            interval=0.05), "Alt did not move the focus to the menu bar")

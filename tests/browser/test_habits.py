@@ -406,8 +406,10 @@ PAGE_STATE = """JSON.stringify((() => {
     };
 })())"""
 
-# The engine's own switch for a dark desktop: prefers-color-scheme answers dark.
-DARK_MODE_FLAG = "--force-dark-mode"
+# The engine's own switch for a dark desktop: prefers-color-scheme answers dark. The engine
+# of Debian 13 (Qt WebEngine 6.8) no longer reads --force-dark-mode for it; Blink's own
+# setting is read by both.
+DARK_MODE_FLAG = "--blink-settings=preferredColorScheme=0"
 
 
 class OfflinePageAccessTest(OfflinePageTestCase):

@@ -6,7 +6,6 @@
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QProxyStyle>
-#include <QWebEngineView>
 
 namespace orvanta::toolkit::qt {
 
@@ -31,11 +30,23 @@ void allow_keyboard_mode(QMenuBar* bar) {
     bar->setStyle(style);
 }
 
-MenuBarKeys::MenuBarKeys(QMainWindow* window, QWebEngineView* view) : QObject(window), window_(window), view_(view) {
+MenuBarKeys::MenuBarKeys(QMainWindow* window) : QObject(window), window_(window) {
     QCoreApplication::instance()->installEventFilter(this);
 }
 
 MenuBarKeys::~MenuBarKeys() { QCoreApplication::instance()->removeEventFilter(this); }
+
+bool MenuBarKeys::is_returned_copy(QWidget* receiver, QEvent* event) {
+    // A key event goes from the focus widget up to the window, the same event at each step;
+    // one that meets this filter first at the window was sent there.
+    const bool next_step = event == step_event_ && event->type() == step_type_ && step_widget_ &&
+                           receiver == step_widget_->parentWidget();
+    if (!next_step) sent_to_window_ = receiver == window_ && !event->spontaneous();
+    step_event_ = event;
+    step_type_ = event->type();
+    step_widget_ = receiver;
+    return sent_to_window_;
+}
 
 bool MenuBarKeys::eventFilter(QObject* watched, QEvent* event) {
     if (!window_) return false;
@@ -46,10 +57,14 @@ bool MenuBarKeys::eventFilter(QObject* watched, QEvent* event) {
     auto* bar = qobject_cast<QMenuBar*>(window_->menuWidget());
     if (!bar || bar->actions().isEmpty()) return false;
     auto* key = static_cast<QKeyEvent*>(event);
-    // The engine hands every key the page left alone back to the view, some time later. The
-    // menu bar took such a copy of Alt for a second press and gave the focus back to the page
-    // 10 to 190 ms after a lone Alt had moved it to the menu bar; those copies stop at the view.
-    if (is_alt(*key)) return watched == view_ && !event->spontaneous();
+    // The menu bar arms itself on Alt's ShortcutOverride at the window and toggles its
+    // keyboard mode on the next release of Alt it sees anywhere. The engine's copy of that
+    // ShortcutOverride could come after the user's release had already toggled it (a page busy
+    // for some 15 ms is enough) and armed it again; the accessibility bridge, which holds every
+    // key until the registry answers and then posts it anew, then delivered its own copy of the
+    // release, and the focus went back to the page, or Alt and a letter closed its menu again.
+    // Only Alt on its way up from the focus widget reaches the window.
+    if (is_alt(*key)) return is_returned_copy(widget, event);
     if (key->key() != Qt::Key_F10 || (key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) return false;
     if (type == QEvent::ShortcutOverride) {
         event->accept();

@@ -416,7 +416,7 @@ QtWindow::QtWindow(WindowDescription description, QWebEngineProfile* profile)
 
     connect_page_hooks();
     new FullScreenKeys(this);
-    new MenuBarKeys(window, view_);
+    new MenuBarKeys(window);
 
     // The toolkit installs no drop handling of its own: the web view passes drops to the page.
     window->setCentralWidget(view_);
