@@ -409,16 +409,26 @@ class ContextMenuTest(AccessibleFeaturesTestCase):
         self.close_menu(a11y, popup)
         self.assertEqual(self.fx.diagnostic_lines(), [])
 
-    def test_a_misspelt_turkish_word_offers_suggestions_and_one_replaces_it(self):
+    def test_a_misspelt_word_is_marked_and_a_suggestion_replaces_it(self):
+        for language, misspelt, suggestion in SPELLING:
+            with self.subTest(language=language):
+                # A build leaves out a dictionary too large for its engine (cmake/Dictionaries.cmake),
+                # and the shell then checks spelling without that language.
+                if not os.path.exists(os.path.join(built_dictionaries(), language + ".bdic")):
+                    self.skipTest(f"this build has no {language} dictionary in {built_dictionaries()} "
+                                  "(left out at build time as too large for the engine)")
+                self.misspelt_word_is_marked_and_replaced(misspelt, suggestion)
+
+    def misspelt_word_is_marked_and_replaced(self, misspelt, suggestion):
         self.open_page(env=ACCESSIBLE_ENV)
         a11y = ShellAccessibility(self.fx.bus.address, self.fx.shell.pid, scaled(20))
         self.addCleanup(a11y.close)
         self.fx.click_element("speller")
         # the space ends the word: the engine checks a word once it is ended
-        self.fx.type_text(MISSPELT + " ")
+        self.fx.type_text(misspelt + " ")
         left, top, width, height = json.loads(self.fx.run_js(
             "const r = document.createRange(), t = document.getElementById('speller').firstChild;"
-            f"r.setStart(t, 0); r.setEnd(t, {len(MISSPELT)});"
+            f"r.setStart(t, 0); r.setEnd(t, {len(misspelt)});"
             "const b = r.getBoundingClientRect();"
             "return JSON.stringify([b.left, b.top, b.width, b.height])"))
         x0, y0 = (round(v) for v in self.fx.page_point(left, top))
@@ -433,13 +443,13 @@ class ContextMenuTest(AccessibleFeaturesTestCase):
         # the suggestions first, then a separator, then only items that work here
         self.assertIn("-", texts)
         offered = texts[:texts.index("-")]
-        self.assertIn(SUGGESTION, offered)
+        self.assertIn(suggestion, offered)
         self.assertEqual([t for t in texts[len(offered):] if t not in WORKING_ITEMS], [], texts)
 
-        x, y, w, h = a11y.extents(dict(entries)[SUGGESTION])
+        x, y, w, h = a11y.extents(dict(entries)[suggestion])
         self.fx.x.click(x + w // 2, y + h // 2)
         speller = "return document.getElementById('speller').textContent"
-        self.assertTrue(wait_until(lambda: self.fx.run_js(speller).strip() == SUGGESTION,
+        self.assertTrue(wait_until(lambda: self.fx.run_js(speller).strip() == suggestion,
                                    scaled(10), interval=0.3), self.fx.run_js(speller))
         self.assertEqual(self.fx.diagnostic_lines(), [])
 
@@ -594,9 +604,8 @@ class InstalledLayout:
             os.makedirs(folder, mode=0o755)
         self.binary = os.path.join(self.bin, "orvanta-desktop")
         shutil.copy2(built, self.binary)
-        built_dictionaries = os.path.join(os.path.dirname(os.path.abspath(built)), "qtwebengine_dictionaries")
-        for name in os.listdir(built_dictionaries):
-            shutil.copy2(os.path.join(built_dictionaries, name), self.dictionaries)
+        for name in os.listdir(built_dictionaries()):
+            shutil.copy2(os.path.join(built_dictionaries(), name), self.dictionaries)
 
     def add_qt_catalogue(self, name, context, source, translation):
         """A compiled Qt catalogue (name: "qtwebengine_fr") holding one translated text."""
@@ -798,6 +807,17 @@ class NoticeLanguageTest(AccessibleFeaturesTestCase):
 # A misspelling of "merhaba", and no English word either.
 MISSPELT = "merhba"
 SUGGESTION = "merhaba"
+# language (the dictionary's name), a word misspelt in it and in the shell's other language,
+# a suggestion that mends it
+SPELLING = (
+    ("tr-TR", MISSPELT, SUGGESTION),
+    ("en-US", "wrold", "world"),
+)
+
+
+def built_dictionaries():
+    """The spelling dictionaries' folder of the build under test, beside its binary."""
+    return os.path.join(os.path.dirname(os.path.abspath(config.binary())), "qtwebengine_dictionaries")
 
 
 if __name__ == "__main__":
