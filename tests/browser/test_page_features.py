@@ -412,11 +412,6 @@ class ContextMenuTest(AccessibleFeaturesTestCase):
     def test_a_misspelt_word_is_marked_and_a_suggestion_replaces_it(self):
         for language, misspelt, suggestion in SPELLING:
             with self.subTest(language=language):
-                # A build leaves out a dictionary too large for its engine (cmake/Dictionaries.cmake),
-                # and the shell then checks spelling without that language.
-                if not os.path.exists(os.path.join(built_dictionaries(), language + ".bdic")):
-                    self.skipTest(f"this build has no {language} dictionary in {built_dictionaries()} "
-                                  "(left out at build time as too large for the engine)")
                 self.misspelt_word_is_marked_and_replaced(misspelt, suggestion)
 
     def misspelt_word_is_marked_and_replaced(self, misspelt, suggestion):
@@ -604,8 +599,9 @@ class InstalledLayout:
             os.makedirs(folder, mode=0o755)
         self.binary = os.path.join(self.bin, "orvanta-desktop")
         shutil.copy2(built, self.binary)
-        for name in os.listdir(built_dictionaries()):
-            shutil.copy2(os.path.join(built_dictionaries(), name), self.dictionaries)
+        built_dictionaries = os.path.join(os.path.dirname(os.path.abspath(built)), "qtwebengine_dictionaries")
+        for name in os.listdir(built_dictionaries):
+            shutil.copy2(os.path.join(built_dictionaries, name), self.dictionaries)
 
     def add_qt_catalogue(self, name, context, source, translation):
         """A compiled Qt catalogue (name: "qtwebengine_fr") holding one translated text."""
@@ -807,17 +803,12 @@ class NoticeLanguageTest(AccessibleFeaturesTestCase):
 # A misspelling of "merhaba", and no English word either.
 MISSPELT = "merhba"
 SUGGESTION = "merhaba"
-# language (the dictionary's name), a word misspelt in it and in the shell's other language,
-# a suggestion that mends it
+# The shell's spelling languages: a word misspelt in the language and in the other one, and a
+# suggestion that mends it.
 SPELLING = (
     ("tr-TR", MISSPELT, SUGGESTION),
     ("en-US", "wrold", "world"),
 )
-
-
-def built_dictionaries():
-    """The spelling dictionaries' folder of the build under test, beside its binary."""
-    return os.path.join(os.path.dirname(os.path.abspath(config.binary())), "qtwebengine_dictionaries")
 
 
 if __name__ == "__main__":

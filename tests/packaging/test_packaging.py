@@ -51,17 +51,10 @@ def installed_files(prefix):
         f"{prefix}/share/doc/orvanta-desktop/copyright",
         f"{prefix}/share/doc/orvanta-desktop/changelog.gz",
         f"{prefix}/share/man/man1/orvanta-desktop.1.gz",
-    } | {f"{prefix}/share/orvanta-desktop/qtwebengine_dictionaries/{name}" for name in dictionaries()}
-
-
-def dictionaries():
-    """The spelling dictionaries an installation holds, converted from Debian's hunspell files
-    at build time: English always, Turkish when the build kept it (it leaves out a dictionary
-    too large for the engine: cmake/Dictionaries.cmake)."""
-    names = {"en-US.bdic"}
-    if os.path.exists(os.path.join(BUILD, "qtwebengine_dictionaries", "tr-TR.bdic")):
-        names.add("tr-TR.bdic")
-    return names
+        # the spelling dictionaries, converted from Debian's hunspell files at build time
+        f"{prefix}/share/orvanta-desktop/qtwebengine_dictionaries/tr-TR.bdic",
+        f"{prefix}/share/orvanta-desktop/qtwebengine_dictionaries/en-US.bdic",
+    }
 
 
 def files_below(root):
