@@ -1,8 +1,8 @@
 #pragma once
 // The languages the engine checks spelling in: the shell's own, the user's first, and only
 // those whose dictionary is in the engine's folder. The engine given a language it has no
-// dictionary for warns on every start, and a build may leave a dictionary out (one too large
-// for the engine: cmake/Dictionaries.cmake).
+// dictionary for warns on every start, and the folder need not hold both (a folder the user
+// names through the engine's variable, a build made without one of Debian's dictionaries).
 
 #include <string>
 #include <vector>

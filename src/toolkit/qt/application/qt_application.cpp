@@ -44,26 +44,15 @@ namespace {
 // The application whose event loop runs, for an exit that comes from inside it.
 QtApplication* running = nullptr;
 
-// The names of the files in the folder the engine takes its spelling dictionaries from, found
-// as the engine finds it: the folder its variable names alone when it is set, else the first
-// that exists of the one beside the executable and the one in Qt's data folder.
+// The names of the files in the folder the engine takes its spelling dictionaries from: the
+// one its variable names (the shell sets it for its own folders, application_builder.cpp),
+// else the one in Qt's data folder.
 std::vector<std::string> engine_dictionary_files() {
-    const QString variable = qEnvironmentVariable("QTWEBENGINE_DICTIONARIES_PATH");
-    QStringList candidates;
-    if (!variable.isEmpty()) {
-        candidates.append(variable);
-    } else {
-        candidates.append(QCoreApplication::applicationDirPath() + QStringLiteral("/qtwebengine_dictionaries"));
-        candidates.append(QLibraryInfo::path(QLibraryInfo::DataPath) + QStringLiteral("/qtwebengine_dictionaries"));
-    }
+    QString path = qEnvironmentVariable("QTWEBENGINE_DICTIONARIES_PATH");
+    if (path.isEmpty()) path = QLibraryInfo::path(QLibraryInfo::DataPath) + QStringLiteral("/qtwebengine_dictionaries");
     std::vector<std::string> names;
-    for (const QString& candidate : candidates) {
-        const QDir folder(candidate);
-        if (!folder.exists()) continue;
-        for (const QString& name : folder.entryList({QStringLiteral("*.bdic")}, QDir::Files | QDir::Readable)) {
-            names.push_back(name.toStdString());
-        }
-        break;
+    for (const QString& name : QDir(path).entryList({QStringLiteral("*.bdic")}, QDir::Files | QDir::Readable)) {
+        names.push_back(name.toStdString());
     }
     return names;
 }
