@@ -409,16 +409,21 @@ class ContextMenuTest(AccessibleFeaturesTestCase):
         self.close_menu(a11y, popup)
         self.assertEqual(self.fx.diagnostic_lines(), [])
 
-    def test_a_misspelt_turkish_word_offers_suggestions_and_one_replaces_it(self):
+    def test_a_misspelt_word_is_marked_and_a_suggestion_replaces_it(self):
+        for language, misspelt, suggestion in SPELLING:
+            with self.subTest(language=language):
+                self.misspelt_word_is_marked_and_replaced(misspelt, suggestion)
+
+    def misspelt_word_is_marked_and_replaced(self, misspelt, suggestion):
         self.open_page(env=ACCESSIBLE_ENV)
         a11y = ShellAccessibility(self.fx.bus.address, self.fx.shell.pid, scaled(20))
         self.addCleanup(a11y.close)
         self.fx.click_element("speller")
         # the space ends the word: the engine checks a word once it is ended
-        self.fx.type_text(MISSPELT + " ")
+        self.fx.type_text(misspelt + " ")
         left, top, width, height = json.loads(self.fx.run_js(
             "const r = document.createRange(), t = document.getElementById('speller').firstChild;"
-            f"r.setStart(t, 0); r.setEnd(t, {len(MISSPELT)});"
+            f"r.setStart(t, 0); r.setEnd(t, {len(misspelt)});"
             "const b = r.getBoundingClientRect();"
             "return JSON.stringify([b.left, b.top, b.width, b.height])"))
         x0, y0 = (round(v) for v in self.fx.page_point(left, top))
@@ -433,13 +438,13 @@ class ContextMenuTest(AccessibleFeaturesTestCase):
         # the suggestions first, then a separator, then only items that work here
         self.assertIn("-", texts)
         offered = texts[:texts.index("-")]
-        self.assertIn(SUGGESTION, offered)
+        self.assertIn(suggestion, offered)
         self.assertEqual([t for t in texts[len(offered):] if t not in WORKING_ITEMS], [], texts)
 
-        x, y, w, h = a11y.extents(dict(entries)[SUGGESTION])
+        x, y, w, h = a11y.extents(dict(entries)[suggestion])
         self.fx.x.click(x + w // 2, y + h // 2)
         speller = "return document.getElementById('speller').textContent"
-        self.assertTrue(wait_until(lambda: self.fx.run_js(speller).strip() == SUGGESTION,
+        self.assertTrue(wait_until(lambda: self.fx.run_js(speller).strip() == suggestion,
                                    scaled(10), interval=0.3), self.fx.run_js(speller))
         self.assertEqual(self.fx.diagnostic_lines(), [])
 
@@ -798,6 +803,12 @@ class NoticeLanguageTest(AccessibleFeaturesTestCase):
 # A misspelling of "merhaba", and no English word either.
 MISSPELT = "merhba"
 SUGGESTION = "merhaba"
+# The shell's spelling languages: a word misspelt in the language and in the other one, and a
+# suggestion that mends it.
+SPELLING = (
+    ("tr-TR", MISSPELT, SUGGESTION),
+    ("en-US", "wrold", "world"),
+)
 
 
 if __name__ == "__main__":

@@ -35,14 +35,18 @@ private:
 };
 
 void use_installed_dictionaries() {
-    // The engine looks for its spelling dictionaries beside the executable (a build folder)
-    // and in Qt's own data folder; an installed shell keeps them in its share folder, which
-    // the engine only finds through its variable. One the user set stays.
+    // The engine finds its spelling dictionaries through its variable; one the user set stays.
+    // A build folder keeps them beside the executable. Qt WebEngine 6.4 looks there by itself
+    // but 6.8 does not (on Debian 13 it opens no dictionary from there and marks no word), so
+    // the folder is named to the engine (trusted as the executable beside it is).
+    if (!qEnvironmentVariableIsEmpty("QTWEBENGINE_DICTIONARIES_PATH")) return;
     const QDir program(QCoreApplication::applicationDirPath());
-    if (!qEnvironmentVariableIsEmpty("QTWEBENGINE_DICTIONARIES_PATH") ||
-        program.exists(QStringLiteral("qtwebengine_dictionaries"))) {
+    if (program.exists(QStringLiteral("qtwebengine_dictionaries"))) {
+        qputenv("QTWEBENGINE_DICTIONARIES_PATH",
+                QFile::encodeName(program.absoluteFilePath(QStringLiteral("qtwebengine_dictionaries"))));
         return;
     }
+    // An installed shell keeps them in its share folder.
     // Only a folder no one but root and the user can change: the engine loads what it finds
     // there into every page's renderer.
     const QString installed =

@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QPixmap>
 #include <QBuffer>
+#include <QLibraryInfo>
 #include <QLocale>
 #include <QMenu>
 #include <QStandardPaths>
@@ -19,6 +20,7 @@
 
 #include "platform/platform.h"
 #include "toolkit/ops/channel_script.h"
+#include "toolkit/ops/spelling.h"
 #include "toolkit/qt/channel/content_scheme.h"
 #include "toolkit/qt/engine/engine_settings.h"
 #include "toolkit/qt/handover/instance_channel.h"
@@ -42,6 +44,19 @@ namespace {
 // The application whose event loop runs, for an exit that comes from inside it.
 QtApplication* running = nullptr;
 
+// The names of the files in the folder the engine takes its spelling dictionaries from: the
+// one its variable names (the shell sets it for its own folders, application_builder.cpp),
+// else the one in Qt's data folder.
+std::vector<std::string> engine_dictionary_files() {
+    QString path = qEnvironmentVariable("QTWEBENGINE_DICTIONARIES_PATH");
+    if (path.isEmpty()) path = QLibraryInfo::path(QLibraryInfo::DataPath) + QStringLiteral("/qtwebengine_dictionaries");
+    std::vector<std::string> names;
+    for (const QString& name : QDir(path).entryList({QStringLiteral("*.bdic")}, QDir::Files | QDir::Readable)) {
+        names.push_back(name.toStdString());
+    }
+    return names;
+}
+
 }  // namespace
 
 QtApplication::QtApplication(std::unique_ptr<QApplication> qapp, config::EmbeddedConfig config,
@@ -62,12 +77,15 @@ QtApplication::QtApplication(std::unique_ptr<QApplication> qapp, config::Embedde
     // After the engine has started with the profile, so that no handler of its own replaces ours.
     watch_end_requests();
 
-    // Spelling in the user's language first, Turkish and English both. The engine keeps the
-    // words a user adds in the storage folder.
-    QStringList languages{QStringLiteral("tr-TR"), QStringLiteral("en-US")};
-    if (QLocale::system().language() == QLocale::English) languages.swapItemsAt(0, 1);
+    // Spelling in the user's language first, in those of Turkish and English the engine has a
+    // dictionary for. The engine keeps the words a user adds in the storage folder.
+    QStringList languages;
+    for (const std::string& language : ops::spelling_languages(QLocale::system().language() == QLocale::English,
+                                                               engine_dictionary_files())) {
+        languages.append(QString::fromStdString(language));
+    }
     profile_->setSpellCheckLanguages(languages);
-    profile_->setSpellCheckEnabled(true);
+    profile_->setSpellCheckEnabled(!languages.isEmpty());
     QObject::connect(profile_, &QWebEngineProfile::downloadRequested, profile_,
                      [this](QWebEngineDownloadRequest* request) { download_requested(request); });
 
