@@ -5,6 +5,7 @@ a call through the channel and an address handed out. Skipped, with weston's rea
 weston cannot start; weston has no input injection, so nothing here clicks or types."""
 
 import json
+import re
 import os
 
 from harness import ShellTestCase, scaled
@@ -64,13 +65,34 @@ class WaylandTestCase(ShellTestCase):
         self.assertEqual(self.fx.wait_for_open("https://example.org/from-wayland"), ["https://example.org/from-wayland"])
 
         trace = shell.stderr_text()
-        self.assertEqual([r[3] for r in requests(trace, "xdg_toplevel", "set_app_id")], ['"app.orvanta.desktop"'],
-                         "the desktop file ID as the application id, once")
+        # the desktop file ID as the application id, once, of the toplevel that stays (Qt
+        # WebEngine 6.8 makes the window anew for the page's render widget: the first
+        # toplevel goes at once, having said the same)
+        toplevels = requests(trace, "xdg_toplevel")
+        gone = {r[1] for r in toplevels if r[2] == "destroy"}
+        live = {r[1] for r in toplevels} - gone
+        self.assertEqual(len(live), 1, toplevels)
+        self.assertEqual([r[3] for r in toplevels if r[2] == "set_app_id" and r[1] in live],
+                         ['"app.orvanta.desktop"'], "the desktop file ID as the application id, once")
+        self.assertEqual({r[3] for r in toplevels if r[2] == "set_app_id"}, {'"app.orvanta.desktop"'},
+                         "no toplevel of the shell's under another id")
         self.assertEqual([r[3] for r in requests(trace, "xdg_toplevel", "set_title")][-1:], ['"Orvanta"'])
-        # surface-local, that is logical, pixels: the content's minimum plus the menu bar
+        # surface-local, that is logical, pixels: the content's minimum plus the menu bar; Qt
+        # 6.8 counts the frame it draws itself in too (the window geometry is larger than the
+        # window's inner size by that frame), Qt 6.4 leaves it out of the minimum
+        geometry = requests(trace, "xdg_surface", "set_window_geometry")
+        self.assertTrue(geometry, "no window geometry was set")
+        _, _, width, height = int_arguments(geometry[-1][3])
+        frame = (width - inner["width"] // self.scale, height - inner["height"] // self.scale)
+        self.assertTrue(all(0 <= side < 64 for side in frame), f"a frame of {frame}")
+        toolkit = self.calls("app.toolkit_version")[0]
+        qt = tuple(int(n) for n in re.match(r"Qt WebEngine (\d+)\.(\d+)", toolkit).groups())
+        if qt < (6, 8):
+            frame = (0, 0)
         minimum = requests(trace, "xdg_toplevel", "set_min_size")
         self.assertTrue(minimum, "no minimum size was set")
-        self.assertEqual(int_arguments(minimum[-1][3]), (MINIMUM_CONTENT[0], MINIMUM_CONTENT[1] + menu_bar))
+        self.assertEqual(int_arguments(minimum[-1][3]),
+                         (MINIMUM_CONTENT[0] + frame[0], MINIMUM_CONTENT[1] + menu_bar + frame[1]))
         self.assertIn(f"set_buffer_scale({self.scale})", {r[2] + "(" + r[3] + ")" for r in requests(trace, "wl_surface")})
         self.assertTrue(shell.running())
         self.assertEqual(self.fx.diagnostic_lines(), [])

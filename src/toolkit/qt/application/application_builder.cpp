@@ -77,12 +77,17 @@ Result<std::unique_ptr<RunnableApplication>> QtApplicationBuilder::build(config:
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     // One name for the desktop to group the windows under the installed entry and icon: the
     // identifier is the application id (Wayland app_id, X11 _GTK_APPLICATION_ID), the
-    // X11 WM_CLASS class and the desktop file ID less ".desktop". Qt takes a trailing
-    // ".desktop" off the name it is given, and the identifier itself ends in ".desktop".
+    // X11 WM_CLASS class and the desktop file ID less ".desktop". Qt 6.4 takes a trailing
+    // ".desktop" off the name it is given, and the identifier itself ends in ".desktop";
+    // Qt 6.8 keeps the name as given (its Wayland app id was "app.orvanta.desktop.desktop").
     const QString identifier = QString::fromStdString(config.identifier);
     QCoreApplication::setApplicationName(identifier);
     QCoreApplication::setApplicationVersion(QString::fromStdString(config.version));
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+    QGuiApplication::setDesktopFileName(identifier);
+#else
     QGuiApplication::setDesktopFileName(identifier + QStringLiteral(".desktop"));
+#endif
     register_content_scheme(config.content_scheme);
     register_channel_scheme(config.channel_scheme);
     add_shell_engine_switches(arguments);

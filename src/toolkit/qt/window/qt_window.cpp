@@ -478,14 +478,21 @@ void QtWindow::connect_page_hooks() {
 
 void QtWindow::show() {
     if (!window_) return;
+    // The first page starts here, once the window has its final size, menu bar included.
+    // On Qt 6.4 it starts just before the window is mapped: the load makes the view's render
+    // widget, and a window mapped without it is made anew for it (on Wayland a second
+    // toplevel). Qt WebEngine 6.8 keeps a hidden view's new size from the engine until the
+    // view is shown, so there a page started before the window is mapped is laid out first at
+    // the size the view had when the page began (seen: 1264x752 and then 1264x733 at a scale
+    // of 1.5, and under Wayland 1030x752 for 1024x719, each start); there the page starts
+    // once the window is shown, and the window is made anew once for the render widget.
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
     window_->show();
-    // The first page starts once the window is shown at its final size, menu bar included.
-    // A view resized while hidden keeps that size from Qt WebEngine 6.8 until it is shown, so
-    // a page started earlier there is laid out first at the size the view had when the page
-    // began (seen: 1264x752 and then 1264x733 at a scale of 1.5 on a small screen, each start);
-    // 6.4 took the hidden view's new size at once. Showing first also keeps the tens of
-    // milliseconds that mapping costs the main thread before the engine's navigation steps.
     if (first_page_) page_->load(*std::exchange(first_page_, std::nullopt));
+#else
+    if (first_page_) page_->load(*std::exchange(first_page_, std::nullopt));
+    window_->show();
+#endif
 }
 
 QtWindow::~QtWindow() {
