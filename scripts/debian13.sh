@@ -56,6 +56,7 @@ if [[ $(id -u) -ne 0 ]]; then
     exit 2
 fi
 if ! command -v mmdebstrap >/dev/null || ! command -v unshare >/dev/null; then
+    DEBIAN_FRONTEND=noninteractive apt-get update >&2
     DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends \
         mmdebstrap arch-test util-linux iproute2 >&2
 fi

@@ -425,8 +425,13 @@ QtWindow::QtWindow(WindowDescription description, QWebEngineProfile* profile)
     window->resize(fit.inner.width, fit.inner.height);
     // The Start URL is the origin and a fixed path: QUrl carries it unchanged. Should it
     // not, the engine's error page is better than a window that silently stays blank.
-    first_page_ = exact_qurl(description.initial_url)
-                      .value_or(QUrl::fromEncoded(QByteArray::fromStdString(description.initial_url.href())));
+    QUrl first_page = exact_qurl(description.initial_url)
+                          .value_or(QUrl::fromEncoded(QByteArray::fromStdString(description.initial_url.href())));
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+    first_page_ = std::move(first_page);  // see show()
+#else
+    page_->load(first_page);
+#endif
 }
 
 // The page's signals, each turned into the window's hook or the view's own handling.
@@ -478,21 +483,14 @@ void QtWindow::connect_page_hooks() {
 
 void QtWindow::show() {
     if (!window_) return;
-    // The first page starts here, once the window has its final size, menu bar included.
-    // On Qt 6.4 it starts just before the window is mapped: the load makes the view's render
-    // widget, and a window mapped without it is made anew for it (on Wayland a second
-    // toplevel). Qt WebEngine 6.8 keeps a hidden view's new size from the engine until the
-    // view is shown, so there a page started before the window is mapped is laid out first at
-    // the size the view had when the page began (seen: 1264x752 and then 1264x733 at a scale
-    // of 1.5, and under Wayland 1030x752 for 1024x719, each start); there the page starts
-    // once the window is shown, and the window is made anew once for the render widget.
-#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
     window_->show();
+    // Qt WebEngine 6.8 keeps a hidden view's new size from the engine until the view is shown,
+    // so a page started in the constructor was laid out first at the size the view had then
+    // and again at the final one (seen: 1264x752, then 1264x733 at a scale of 1.5, each start).
+    // There the first page starts once the window is shown; the window is then made anew once
+    // for the view's render widget. 6.4 takes the hidden view's size at once, and starts it in
+    // the constructor.
     if (first_page_) page_->load(*std::exchange(first_page_, std::nullopt));
-#else
-    if (first_page_) page_->load(*std::exchange(first_page_, std::nullopt));
-    window_->show();
-#endif
 }
 
 QtWindow::~QtWindow() {

@@ -110,7 +110,8 @@ public:
     bool has_own_menu() const { return has_menu_; }
     // Puts the menu bar on the window, keeping the web view's area at its inner size.
     void set_menu_bar(class QMenuBar* bar);
-    // Maps the window; a new window's first page starts loading here, at the window's final size.
+    // Maps the window. A new window's first page starts loading in the constructor, or on Qt
+    // 6.8 here, once the window is shown at its final size.
     void show();
 
 private:
@@ -124,7 +125,7 @@ private:
     std::unique_ptr<QtWebView> webview_;
     class DownloadStrip* download_strip_ = nullptr;
     bool has_menu_ = false;
-    // The page the window opens with, until the window is first shown.
+    // The page the window opens with, until the window is first shown (Qt 6.8).
     std::optional<QUrl> first_page_;
 
     // A page element in full screen (the page asked); the window's state before it, to go
